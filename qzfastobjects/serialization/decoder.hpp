@@ -1,0 +1,38 @@
+#pragma once
+// MessagePack readers: owned (Value) and borrowed (ValueView), both iterative with an
+// explicit stack so hostile nesting costs heap, never call stack.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qzfastobjects/common/bytes.hpp"
+#include "qzfastobjects/serialization/errors.hpp"
+#include "qzfastobjects/serialization/value.hpp"
+#include "qzfastobjects/serialization/value_view.hpp"
+
+namespace qzfastobjects::serialization {
+
+inline constexpr std::size_t kMaxOpenContainers = 1024;
+inline constexpr std::size_t kMaxPreallocSlots = 4096;
+
+struct DecodeOptions {
+    bool raw_str = false;     // str items become Bin, no UTF-8 check
+    bool ext_as_bin = true;   // codes 17..27 and 29 become Bin
+};
+
+// Decodes one value at `pos`; on success `pos` is just after it.
+Result<Value, MsgpackError> decode_value(const std::uint8_t* bytes, std::size_t length, std::size_t& pos,
+                                         DecodeOptions options = {});
+
+// Same grammar, borrowed results; behaves as if ext_as_bin were set.
+Result<ValueView, MsgpackError> decode_value_view(const std::uint8_t* bytes, std::size_t length,
+                                                  std::size_t& pos, bool raw_str = false);
+
+// One value spanning exactly all of `bytes` (ext_as_bin set); else ExtraBytes.
+Result<Value, MsgpackError> decode_value_exact(common::ByteSpan bytes, bool raw_str);
+
+// One leaf value for the lazy getters: empty bytes are an empty map; errors speak WireError
+// ("typed msgpack value").
+Result<Value, WireError> decode_typed_value(common::ByteSpan bytes);
+
+}  // namespace qzfastobjects::serialization

@@ -1,0 +1,41 @@
+#pragma once
+// MessagePack writer for Value with the system's extension codes.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qzfastobjects/common/bytes.hpp"
+#include "qzfastobjects/serialization/errors.hpp"
+#include "qzfastobjects/serialization/value.hpp"
+
+namespace qzfastobjects::serialization {
+
+// 512 nested containers encode, the 513th is refused.
+inline constexpr std::size_t kMaxEncodeDepth = 512;
+
+// Appends the encoding of `value` to `out`. On failure the bytes written so far stay in
+// `out`; callers discard them.
+Result<void, MsgpackError> encode_value(const Value& value, Bytes& out, std::size_t depth = 0);
+
+// Exact byte count that encode_value would write, added to `total`.
+Result<void, MsgpackError> encoded_len(const Value& value, std::size_t depth, std::size_t& total);
+
+// Top-level encoding through this thread's reusable scratch buffer; returns an exact copy.
+Result<Bytes, MsgpackError> encode_value_to_vec(const Value& value);
+
+// Appends the smallest extension header for a payload of `length` bytes (fixext for
+// 1/2/4/8/16, else ext8/16/32). Shared with the fdmap and typed-layout writers.
+void write_ext_header(Bytes& out, std::uint8_t code, std::size_t length);
+
+// Length headers of the msgpack containers, smallest form.
+void write_array_header(Bytes& out, std::uint32_t count);
+void write_map_header(Bytes& out, std::uint32_t count);
+void write_str_header(Bytes& out, std::uint32_t length);
+void write_bin_header(Bytes& out, std::uint32_t length);
+
+// Steps over `count` complete values without building them; no depth limit.
+// Errors: Truncated or ReservedMarker. `pos` is left where it stopped.
+Result<void, MsgpackError> skip_value(const std::uint8_t* bytes, std::size_t end, std::size_t& pos,
+                                      std::size_t count = 1);
+
+}  // namespace qzfastobjects::serialization

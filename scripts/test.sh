@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the release build (core and Python suites under every
+# CPython >= 3.12), the core under ASan+UBSan, and a short run of every fuzz target.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/setup.sh
+jobs=$(nproc)
+fuzz_seconds=${QZ_FUZZ_SECONDS:-30}
+
+scripts/build.sh build-asan -DQZ_SANITIZE=ON -DQZ_PYTHON=OFF -DQZ_BENCH=OFF
+(cd build-asan && ctest --output-on-failure -j "$jobs")
+
+CC=clang CXX=clang++ scripts/build.sh build-fuzz -DQZ_FUZZ=ON
+scripts/fuzz.sh build-fuzz "$fuzz_seconds"
+
+scripts/build.sh build
+cd build && ctest --output-on-failure -j "$jobs"

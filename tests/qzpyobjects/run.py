@@ -1,0 +1,12 @@
+"""Runs the unittest cases of one test file; exits non-zero when any fails."""
+import importlib.util
+import sys
+import unittest
+
+path = sys.argv[1]
+spec = importlib.util.spec_from_file_location("qz_test_module", path)
+module = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(module)
+suite = unittest.defaultTestLoader.loadTestsFromModule(module)
+result = unittest.TextTestRunner(verbosity=1).run(suite)
+sys.exit(0 if result.wasSuccessful() and result.testsRun > 0 else 1)
