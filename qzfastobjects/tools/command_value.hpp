@@ -2,10 +2,12 @@
 // The command a response carries: the status it reports, as a boolean, an unsigned integer,
 // a text or a byte string. The kinds keep the tag order of the response frame's command kind.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -21,11 +23,11 @@ public:
 
     // Bool false, the first kind; every real command is built through one of the makers.
     CommandValue() = default;
-    static CommandValue from_bool(bool value) { return CommandValue(Storage(std::in_place_index<0>, value)); }
-    static CommandValue from_int(std::uint64_t value) { return CommandValue(Storage(std::in_place_index<1>, value)); }
+    static CommandValue from_bool(bool value) { return CommandValue(std::in_place_index<0>, value); }
+    static CommandValue from_int(std::uint64_t value) { return CommandValue(std::in_place_index<1>, value); }
     // `text` is expected to be UTF-8; it is kept byte for byte.
-    static CommandValue from_str(std::string text) { return CommandValue(Storage(std::in_place_index<2>, std::move(text))); }
-    static CommandValue from_bytes(common::Bytes bytes) { return CommandValue(Storage(std::in_place_index<3>, std::move(bytes))); }
+    static CommandValue from_str(std::string text) { return CommandValue(std::in_place_index<2>, std::move(text)); }
+    static CommandValue from_bytes(common::Bytes bytes) { return CommandValue(std::in_place_index<3>, std::move(bytes)); }
 
     Kind kind() const { return static_cast<Kind>(storage_.index()); }
     const Storage& storage() const { return storage_; }
@@ -60,7 +62,8 @@ public:
     friend bool operator==(const CommandValue&, const CommandValue&) = default;
 
 private:
-    explicit CommandValue(Storage storage) : storage_(std::move(storage)) {}
+    template <std::size_t I, class T>
+    CommandValue(std::in_place_index_t<I> kind, T&& value) : storage_(kind, std::forward<T>(value)) {}
 
     Storage storage_;
 };
