@@ -1,0 +1,27 @@
+#pragma once
+// The scalar conversions of py_to_value that need Python calls: big integers, text of str
+// subclasses and lone surrogates, datetimes.
+
+#include <string>
+
+#include "qzfastobjects/serialization/value.hpp"
+#include "qzpyobjects/glue/python.hpp"
+
+namespace qzpyobjects::conversion {
+
+// An int outside 64 bits: minimal big-endian two's complement via bit_length/to_bytes.
+bool big_int_to_value(PyObject* number, qzfastobjects::serialization::Value& out);
+
+// The UTF-8 of str(object); lone surrogates become U+FFFD (three per surrogate). A str()
+// that raises is reported as unraisable and replaced by "<unprintable T object>".
+std::string str_text(PyObject* object);
+// Same for an exact str (no __str__ call).
+bool exact_str_text(PyObject* text, std::string& out);
+
+// A datetime as whole seconds (truncated, saturated) plus microseconds as nanoseconds.
+bool datetime_to_value(PyObject* datetime, qzfastobjects::serialization::Value& out);
+
+// isinstance(object, datetime.datetime); -1 on error.
+int is_datetime(PyObject* object);
+
+}  // namespace qzpyobjects::conversion

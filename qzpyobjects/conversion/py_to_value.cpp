@@ -1,0 +1,164 @@
+#include "qzpyobjects/conversion/py_to_value.hpp"
+
+#include "qzpyobjects/conversion/py_scalars.hpp"
+#include "qzpyobjects/conversion/typed_value_hook.hpp"
+#include "qzpyobjects/glue/panic.hpp"
+#include "qzpyobjects/glue/ref.hpp"
+
+namespace qzpyobjects::conversion {
+
+using glue::Ref;
+using namespace qzfastobjects::serialization;
+
+namespace {
+
+// Exact scalar types run no Python code while converted, so their borrowed references
+// need no protection; anything else might mutate the container it came from.
+bool is_inert(PyObject* object) {
+    PyTypeObject* type = Py_TYPE(object);
+    return type == &PyLong_Type || type == &PyUnicode_Type || type == &PyFloat_Type || type == &PyBytes_Type ||
+           object == Py_None || type == &PyBool_Type;
+}
+
+bool convert_item(PyObject* item, std::size_t depth, Value& out) {
+    if (is_inert(item)) return py_to_value(item, depth, out);
+    Ref hold = Ref::borrow(item);
+    return py_to_value(item, depth, out);
+}
+
+bool list_to_value(PyObject* list, std::size_t depth, Value& out) {
+    Py_ssize_t start_len = PyList_Size(list);
+    Array items;
+    items.reserve(static_cast<std::size_t>(start_len));
+    for (Py_ssize_t i = 0; i < start_len && i < PyList_Size(list); ++i) {
+        items.emplace_back();
+        if (!convert_item(PyList_GetItem(list, i), depth + 1, items.back())) return false;
+    }
+    out = std::move(items);
+    return true;
+}
+
+bool tuple_to_value(PyObject* tuple, std::size_t depth, Value& out) {
+    Py_ssize_t len = PyTuple_Size(tuple);
+    Array items(static_cast<std::size_t>(len));
+    for (Py_ssize_t i = 0; i < len; ++i)
+        if (!convert_item(PyTuple_GetItem(tuple, i), depth + 1, items[static_cast<std::size_t>(i)])) return false;
+    out = std::move(items);
+    return true;
+}
+
+bool dict_to_value(PyObject* dict, std::size_t depth, Value& out) {
+    Py_ssize_t start_len = PyDict_Size(dict);
+    Map pairs;
+    pairs.reserve(static_cast<std::size_t>(start_len));
+    Py_ssize_t pos = 0, fetched = 0;
+    PyObject *key, *value;
+    for (;;) {
+        if (PyDict_Size(dict) != start_len) glue::panic("dictionary changed size during iteration");
+        if (!PyDict_Next(dict, &pos, &key, &value)) break;
+        if (++fetched > start_len) glue::panic("dictionary keys changed during iteration");
+        Ref hold_key = Ref::borrow(key), hold_value = Ref::borrow(value);
+        pairs.emplace_back();
+        if (!py_to_value(key, depth + 1, pairs.back().first)) return false;
+        if (!py_to_value(value, depth + 1, pairs.back().second)) return false;
+    }
+    out = std::move(pairs);
+    return true;
+}
+
+bool int_to_value(PyObject* number, Value& out) {
+    int overflow = 0;
+    long long small = PyLong_AsLongLongAndOverflow(number, &overflow);
+    if (!overflow) {
+        if (small == -1 && PyErr_Occurred()) return false;
+        out = static_cast<std::int64_t>(small);
+        return true;
+    }
+    if (overflow > 0) {
+        unsigned long long large = PyLong_AsUnsignedLongLong(number);
+        if (!(large == static_cast<unsigned long long>(-1) && PyErr_Occurred())) {
+            out = UInt{large};
+            return true;
+        }
+        PyErr_Clear();
+    }
+    return big_int_to_value(number, out);
+}
+
+bool unsupported(PyObject* object) {
+    Ref name = Ref::steal(PyType_GetName(Py_TYPE(object)));
+    if (!name) return false;
+    PyErr_Format(PyExc_TypeError, "unsupported type for QZ serialization: %U", name.get());
+    return false;
+}
+
+bool str_to_value(PyObject* object, Value& out) {
+    Str text;
+    if (Py_TYPE(object) == &PyUnicode_Type) {
+        if (!exact_str_text(object, text.text)) return false;
+    } else {
+        text.text = str_text(object);
+    }
+    out = std::move(text);
+    return true;
+}
+
+bool bytes_to_value(const char* data, Py_ssize_t size, Value& out) {
+    out = Bin{Bytes(data, data + size)};
+    return true;
+}
+
+// The tests after the fast exact-type ones, in their fixed order.
+bool other_to_value(PyObject* object, std::size_t depth, Value& out) {
+    if (PyLong_Check(object)) return int_to_value(object, out);
+    if (PyFloat_Check(object)) {
+        out = PyFloat_AsDouble(object);
+        return !PyErr_Occurred();
+    }
+    if (PyUnicode_Check(object)) return str_to_value(object, out);
+    if (PyBytes_Check(object)) return bytes_to_value(PyBytes_AsString(object), PyBytes_Size(object), out);
+    if (PyByteArray_Check(object))
+        return bytes_to_value(PyByteArray_AsString(object), PyByteArray_Size(object), out);
+    if (const Value* typed = typed_value_contents(object)) {
+        out = *typed;
+        return true;
+    }
+    if (PyList_Check(object)) return list_to_value(object, depth, out);
+    if (PyTuple_Check(object)) return tuple_to_value(object, depth, out);
+    if (PyDict_Check(object)) return dict_to_value(object, depth, out);
+    int is_dt = is_datetime(object);
+    if (is_dt < 0) return false;
+    if (is_dt) return datetime_to_value(object, out);
+    return unsupported(object);
+}
+
+}  // namespace
+
+bool py_to_value(PyObject* object, std::size_t depth, Value& out) {
+    if (depth > kMaxConvertDepth) {
+        PyErr_SetString(PyExc_ValueError, "recursion limit exceeded");
+        return false;
+    }
+    PyTypeObject* type = Py_TYPE(object);
+    if (object == Py_None) {
+        out = Nil{};
+        return true;
+    }
+    if (type == &PyBool_Type) {
+        out = object == Py_True;
+        return true;
+    }
+    if (type == &PyUnicode_Type) return str_to_value(object, out);
+    if (type == &PyLong_Type) return int_to_value(object, out);
+    if (type == &PyFloat_Type) {
+        out = PyFloat_AsDouble(object);
+        return true;
+    }
+    if (type == &PyBytes_Type) return bytes_to_value(PyBytes_AsString(object), PyBytes_Size(object), out);
+    if (type == &PyDict_Type) return dict_to_value(object, depth, out);
+    if (type == &PyList_Type) return list_to_value(object, depth, out);
+    if (type == &PyTuple_Type) return tuple_to_value(object, depth, out);
+    return other_to_value(object, depth, out);
+}
+
+}  // namespace qzpyobjects::conversion

@@ -1,0 +1,98 @@
+#include "qzpyobjects/conversion/value_to_py.hpp"
+
+#include <variant>
+
+#include "qzpyobjects/conversion/ext_to_py.hpp"
+#include "qzpyobjects/glue/convert.hpp"
+#include "qzpyobjects/glue/ref.hpp"
+
+namespace qzpyobjects::conversion {
+
+using glue::Ref;
+using namespace qzfastobjects::serialization;
+
+namespace {
+
+PyObject* timestamp_to_py(const Timestamp& stamp) {
+    Ref name = Ref::steal(PyUnicode_FromString("datetime"));
+    Ref module = name ? Ref::steal(PyImport_Import(name.get())) : Ref();
+    Ref timezone = module ? Ref::steal(PyObject_GetAttrString(module.get(), "timezone")) : Ref();
+    Ref utc = timezone ? Ref::steal(PyObject_GetAttrString(timezone.get(), "utc")) : Ref();
+    Ref datetime = utc ? Ref::steal(PyObject_GetAttrString(module.get(), "datetime")) : Ref();
+    if (!datetime) return nullptr;
+    double x = static_cast<double>(stamp.nanos) / 1000000000.0 + static_cast<double>(stamp.secs);
+    return PyObject_CallMethod(datetime.get(), "fromtimestamp", "(dO)", x, utc.get());
+}
+
+PyObject* big_int_to_py(const BigInt& big) {
+    Ref raw = Ref::steal(glue::new_bytes(big.bytes));
+    Ref from_bytes = raw ? Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyLong_Type), "from_bytes"))
+                         : Ref();
+    Ref args = from_bytes ? Ref::steal(Py_BuildValue("(Os)", raw.get(), "big")) : Ref();
+    Ref kwargs = args ? Ref::steal(Py_BuildValue("{s:O}", "signed", Py_True)) : Ref();
+    return kwargs ? PyObject_Call(from_bytes.get(), args.get(), kwargs.get()) : nullptr;
+}
+
+PyObject* array_to_py(const Array& items) {
+    Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PyObject* item = value_to_py(items[i]);
+        if (!item) return nullptr;
+        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);  // steals item
+    }
+    return list.release();
+}
+
+PyObject* map_to_py(const Map& pairs, MapRule rule) {
+    Ref dict = Ref::steal(PyDict_New());
+    if (!dict) return nullptr;
+    for (const auto& [key_value, item_value] : pairs) {
+        Ref key = Ref::steal(value_to_py(key_value));
+        if (!key) return nullptr;
+        if (rule == MapRule::FirstWins) {
+            int present = PyDict_Contains(dict.get(), key.get());
+            if (present < 0) return nullptr;
+            if (present) continue;  // never converted, so a later duplicate cannot fail
+        }
+        Ref item = Ref::steal(rule == MapRule::FirstWins ? cookie_value_to_py(item_value) : value_to_py(item_value));
+        if (!item || PyDict_SetItem(dict.get(), key.get(), item.get()) < 0) return nullptr;
+    }
+    return dict.release();
+}
+
+}  // namespace
+
+PyObject* value_to_py(const Value& value) {
+    switch (value.kind()) {
+        case Kind::Nil: Py_RETURN_NONE;
+        case Kind::Bool: return PyBool_FromLong(value.as<bool>());
+        case Kind::Int: return PyLong_FromLongLong(value.as<std::int64_t>());
+        case Kind::UInt: return PyLong_FromUnsignedLongLong(value.as<UInt>().value);
+        case Kind::Float: return PyFloat_FromDouble(value.as<double>());
+        case Kind::Str: {
+            const std::string& text = value.as<Str>().text;
+            return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
+        }
+        case Kind::Bin: return glue::new_bytes(value.as<Bin>().bytes);
+        case Kind::Array: return array_to_py(value.as<Array>());
+        case Kind::Map: return map_to_py(value.as<Map>(), MapRule::LastWins);
+        case Kind::Timestamp: return timestamp_to_py(value.as<Timestamp>());
+        case Kind::Ext: return ext_to_py(value.as<Ext>(), MapRule::LastWins);
+        case Kind::BigInt: return big_int_to_py(value.as<BigInt>());
+        case Kind::U256: return glue::new_bytes(value.as<U256>().bytes);
+        case Kind::Boxed: return value_to_py(*value.as<Boxed>().inner);
+    }
+    return nullptr;
+}
+
+PyObject* cookie_value_to_py(const Value& value) {
+    // Only maps (and fdmap maps) take the first-wins rule; everything else, arrays
+    // included, converts as a whole by value_to_py.
+    if (value.is<Map>()) return map_to_py(value.as<Map>(), MapRule::FirstWins);
+    if (const Ext* ext = value.get_if<Ext>(); ext && ext->code == 30) return ext_to_py(*ext, MapRule::FirstWins);
+    return value_to_py(value);
+}
+
+}  // namespace qzpyobjects::conversion
+

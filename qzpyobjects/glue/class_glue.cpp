@@ -1,0 +1,70 @@
+#include "qzpyobjects/glue/class_glue.hpp"
+
+#include <cinttypes>
+#include <string>
+
+#include "qzpyobjects/glue/ref.hpp"
+
+namespace qzpyobjects::glue {
+
+std::uint64_t current_thread_id() {
+    static std::atomic<std::uint64_t> next{1};
+    thread_local std::uint64_t id = next.fetch_add(1);
+    return id;
+}
+
+PyObject* create_type_object(const ClassSpec& spec, std::vector<PyType_Slot> slots, int basicsize,
+                             destructor dealloc) {
+    bool constructible = false;
+    for (const PyType_Slot& slot : slots) constructible |= slot.slot == Py_tp_new;
+    slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(dealloc)});
+    slots.push_back({Py_tp_doc, const_cast<char*>(spec.doc)});
+    slots.push_back({0, nullptr});
+    unsigned int flags = Py_TPFLAGS_DEFAULT;
+    if (spec.subclassable) flags |= Py_TPFLAGS_BASETYPE;
+    if (!constructible) flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
+    PyType_Spec type_spec{spec.spec_name, basicsize, 0, flags, slots.data()};
+    return PyType_FromSpec(&type_spec);
+}
+
+void raise_class_init_error(const char* name) {
+    PyObject* cause = PyErr_GetRaisedException();
+    PyErr_Format(PyExc_RuntimeError, "An error occurred while initializing class %s", name);
+    PyObject* error = PyErr_GetRaisedException();
+    PyException_SetCause(error, cause);  // steals cause
+    PyErr_SetRaisedException(error);
+}
+
+void type_object_fault(const char* name) {
+    PyErr_WriteUnraisable(nullptr);
+    panic(std::string("failed to create type object for `") + name + "`");
+}
+
+PyObject* native_base_new(PyTypeObject* type) {
+    static newfunc base_new = reinterpret_cast<newfunc>(PyType_GetSlot(&PyBaseObject_Type, Py_tp_new));
+    static PyObject* empty = PyTuple_New(0);
+    if (!empty) return nullptr;
+    return base_new(type, empty, nullptr);
+}
+
+void tp_dealloc_free(PyObject* self) {
+    PyTypeObject* type = Py_TYPE(self);
+    auto free_slot = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
+    free_slot(self);
+    Py_DECREF(type);
+}
+
+void unsendable_fault(const char* path, std::uint64_t owner) {
+    panic("assertion `left == right` failed: " + std::string(path) +
+          " is unsendable, but sent to another thread\n  left: ThreadId(" + std::to_string(current_thread_id()) +
+          ")\n right: ThreadId(" + std::to_string(owner) + ")");
+}
+
+void report_unsendable_drop(const char* path) {
+    PyObject* pending = PyErr_GetRaisedException();
+    PyErr_Format(PyExc_RuntimeError, "%s is unsendable, but is being dropped on another thread", path);
+    PyErr_WriteUnraisable(nullptr);
+    PyErr_SetRaisedException(pending);
+}
+
+}  // namespace qzpyobjects::glue

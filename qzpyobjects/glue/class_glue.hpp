@@ -1,0 +1,187 @@
+#pragma once
+// What every native class shares: its heap type, built once per process from a static
+// description; instances that own one native value; borrow flags; thread binding.
+//
+// A class is `struct FooClass : NativeClass<FooClass, Native>` with
+//   static constexpr ClassSpec spec{...};
+//   static void add_slots(std::vector<PyType_Slot>& slots);   // tp_new, methods, getset, ...
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qzpyobjects/glue/entry.hpp"
+#include "qzpyobjects/glue/panic.hpp"
+#include "qzpyobjects/glue/python.hpp"
+
+namespace qzpyobjects::glue {
+
+struct ClassSpec {
+    const char* name;       // Python name, "CommandObject"
+    const char* spec_name;  // "qzpyobjects.net.objects.CommandObject": __module__ comes from it
+    const char* doc;
+    bool subclassable = false;
+    const char* unsendable_path = nullptr;  // set for thread-bound classes
+};
+
+template <class Native>
+struct Instance {
+    PyObject_HEAD
+    Native value;
+    std::atomic<std::intptr_t> borrow;  // 0 free, n > 0 shared, -1 exclusive
+    std::uint64_t owner_thread;
+};
+
+std::uint64_t current_thread_id();
+
+// Builds the heap type; `slots` holds the class's own slots (no terminator needed).
+PyObject* create_type_object(const ClassSpec& spec, std::vector<PyType_Slot> slots, int basicsize,
+                             destructor dealloc);
+// RuntimeError "An error occurred while initializing class X" caused by the current error.
+void raise_class_init_error(const char* name);
+// For code that cannot return errors: reports the build failure and faults.
+[[noreturn]] void type_object_fault(const char* name);
+// object.__new__(type): a zeroed instance of `type`.
+PyObject* native_base_new(PyTypeObject* type);
+void tp_dealloc_free(PyObject* self);
+[[noreturn]] void unsendable_fault(const char* path, std::uint64_t owner);
+void report_unsendable_drop(const char* path);
+
+enum class BorrowFailure { RuntimeError, Panic };
+
+// A borrow of one instance, released when it goes out of scope.
+template <class Native>
+class Borrow {
+public:
+    Borrow() = default;
+    Borrow(Instance<Native>* instance, bool exclusive) : instance_(instance), exclusive_(exclusive) {}
+    Borrow(Borrow&& other) noexcept
+        : instance_(std::exchange(other.instance_, nullptr)), exclusive_(other.exclusive_) {}
+    Borrow& operator=(Borrow&&) = delete;
+    ~Borrow() {
+        if (!instance_) return;
+        if (exclusive_)
+            instance_->borrow.store(0, std::memory_order_release);
+        else
+            instance_->borrow.fetch_sub(1, std::memory_order_release);
+    }
+    explicit operator bool() const { return instance_ != nullptr; }
+    Native& operator*() const { return instance_->value; }
+    Native* operator->() const { return &instance_->value; }
+
+private:
+    Instance<Native>* instance_ = nullptr;
+    bool exclusive_ = false;
+};
+
+template <class Derived, class Native>
+class NativeClass {
+public:
+    using Object = Instance<Native>;
+
+    // The type object, built on first request (normally while the module initialises).
+    static PyTypeObject* type_or_null() {
+        if (!type_) {
+            std::vector<PyType_Slot> slots;
+            Derived::add_slots(slots);
+            PyObject* made = create_type_object(Derived::spec, std::move(slots), sizeof(Object), &dealloc);
+            if (!made) {
+                raise_class_init_error(Derived::spec.name);
+                return nullptr;
+            }
+            if (!type_) type_ = reinterpret_cast<PyTypeObject*>(made);
+            else Py_DECREF(made);  // someone stored one first; keep theirs
+        }
+        return type_;
+    }
+    static PyTypeObject* type() {
+        PyTypeObject* t = type_or_null();
+        if (!t) type_object_fault(Derived::spec.name);
+        return t;
+    }
+
+    static bool check(PyObject* object) { return PyObject_TypeCheck(object, type()); }
+
+    // ClassNewOfType: wraps a native value into a new instance of `type`.
+    static PyObject* wrap_of_type(PyTypeObject* type, Native value) {
+        PyObject* self = native_base_new(type);
+        if (!self) return nullptr;
+        auto* object = reinterpret_cast<Object*>(self);
+        new (&object->value) Native(std::move(value));
+        new (&object->borrow) std::atomic<std::intptr_t>(0);
+        object->owner_thread = current_thread_id();
+        return self;
+    }
+    // ClassNew.
+    static PyObject* wrap(Native value) { return wrap_of_type(type(), std::move(value)); }
+
+    // Read access to an immutable class's value: no flag involved.
+    static const Native& value(PyObject* self) { return reinterpret_cast<Object*>(self)->value; }
+
+    // Borrowing the receiver: refusals raise RuntimeError.
+    static Borrow<Native> borrow_shared(PyObject* self) { return take(self, false, BorrowFailure::RuntimeError); }
+    static Borrow<Native> borrow_exclusive(PyObject* self) { return take(self, true, BorrowFailure::RuntimeError); }
+    // Borrowing another object (an argument, the request behind a view): refusals are faults.
+    static Borrow<Native> plain_shared(PyObject* other) { return take(other, false, BorrowFailure::Panic); }
+    static Borrow<Native> plain_exclusive(PyObject* other) { return take(other, true, BorrowFailure::Panic); }
+
+    // Thread-bound classes call this first in every member.
+    static void check_thread(PyObject* self) {
+        auto* object = reinterpret_cast<Object*>(self);
+        if (Derived::spec.unsendable_path && object->owner_thread != current_thread_id())
+            unsendable_fault(Derived::spec.unsendable_path, object->owner_thread);
+    }
+
+private:
+    static Borrow<Native> take(PyObject* self, bool exclusive, BorrowFailure failure) {
+        auto* object = reinterpret_cast<Object*>(self);
+        if (exclusive) {
+            std::intptr_t expected = 0;
+            if (object->borrow.compare_exchange_strong(expected, -1, std::memory_order_acquire))
+                return Borrow<Native>(object, true);
+            refuse(failure, "Already borrowed", "PyBorrowMutError");
+            return {};
+        }
+        std::intptr_t current = object->borrow.load(std::memory_order_relaxed);
+        while (current >= 0)
+            if (object->borrow.compare_exchange_weak(current, current + 1, std::memory_order_acquire))
+                return Borrow<Native>(object, false);
+        refuse(failure, "Already mutably borrowed", "PyBorrowError");
+        return {};
+    }
+    static void refuse(BorrowFailure failure, const char* message, const char* kind) {
+        if (failure == BorrowFailure::Panic) panic(std::string(message) + ": " + kind);
+        PyErr_SetString(PyExc_RuntimeError, message);
+    }
+
+    static void dealloc(PyObject* self) {
+        guarded_dealloc([&] {
+            auto* object = reinterpret_cast<Object*>(self);
+            bool same_thread = !Derived::spec.unsendable_path || object->owner_thread == current_thread_id();
+            if (same_thread)
+                object->value.~Native();
+            else
+                report_unsendable_drop(Derived::spec.unsendable_path);  // its value is leaked, never freed elsewhere
+        });
+        tp_dealloc_free(self);
+    }
+
+    static inline PyTypeObject* type_ = nullptr;
+};
+
+// Adds a class to the module under its Python name (AddClass).
+template <class Class>
+bool add_class(PyObject* module);
+
+}  // namespace qzpyobjects::glue
+
+#include "qzpyobjects/glue/module_add.hpp"
+
+template <class Class>
+bool qzpyobjects::glue::add_class(PyObject* module) {
+    PyTypeObject* type = Class::type_or_null();
+    return type && module_add(module, Class::spec.name, reinterpret_cast<PyObject*>(type));
+}

@@ -1,0 +1,135 @@
+#pragma once
+// The call discipline every hook of the module goes through: thread bookkeeping, the queue
+// of references dropped without the interpreter lock, and the fault trap that keeps C++
+// exceptions from ever crossing into CPython.
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "qzpyobjects/glue/panic.hpp"
+#include "qzpyobjects/glue/python.hpp"
+
+namespace qzpyobjects::glue {
+
+// Releases a reference from a thread that may not hold the interpreter lock: the drop is
+// queued and done at the next entry into the module.
+void release_without_gil(PyObject* object);
+
+// True while this thread is inside a call into the module (holding the interpreter lock).
+bool inside_module();
+
+class EntryScope {
+public:
+    EntryScope();
+    ~EntryScope();
+    EntryScope(const EntryScope&) = delete;
+    EntryScope& operator=(const EntryScope&) = delete;
+};
+
+// Runs `body` under the fault trap; `failure` is the hook's failure value (NULL, -1).
+template <class R, class Body>
+R guarded(R failure, Body&& body) noexcept {
+    EntryScope scope;
+    try {
+        return body();
+    } catch (const Panic& fault) {
+        raise_panic(fault.message);
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (...) {
+        raise_panic("unexpected native exception");
+    }
+    return failure;
+}
+
+// Deallocation cannot report an error: a fault there ends the process.
+template <class Body>
+void guarded_dealloc(Body&& body) noexcept {
+    EntryScope scope;
+    try {
+        body();
+    } catch (const Panic& fault) {
+        std::fprintf(stderr, "internal fault during deallocation: %s\n", fault.message.c_str());
+        std::abort();
+    } catch (...) {
+        std::fprintf(stderr, "internal fault during deallocation\n");
+        std::abort();
+    }
+}
+
+// Entry adapters: wrap a body written in the plain CPython convention (NULL or -1 with the
+// error set) into the hook the interpreter calls.
+template <PyObject* (*Body)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
+PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded<PyObject*>(nullptr, [&] { return Body(self, args, nargs, kwnames); });
+}
+
+template <PyObject* (*Body)(PyObject*)>
+PyObject* unary_entry(PyObject* self) {
+    return guarded<PyObject*>(nullptr, [&] { return Body(self); });
+}
+
+template <PyObject* (*Body)(PyObject*, PyObject*)>
+PyObject* noargs_entry(PyObject* self, PyObject* unused) {
+    return guarded<PyObject*>(nullptr, [&] { return Body(self, unused); });
+}
+
+template <PyObject* (*Body)(PyObject*, PyObject*)>
+PyObject* binary_entry(PyObject* self, PyObject* other) {
+    return guarded<PyObject*>(nullptr, [&] { return Body(self, other); });
+}
+
+template <PyObject* (*Body)(PyTypeObject*, PyObject*, PyObject*)>
+PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    return guarded<PyObject*>(nullptr, [&] { return Body(type, args, kwargs); });
+}
+
+template <PyObject* (*Body)(PyObject*, PyObject*, int)>
+PyObject* richcompare_entry(PyObject* self, PyObject* other, int op) {
+    return guarded<PyObject*>(nullptr, [&] { return Body(self, other, op); });
+}
+
+template <int (*Body)(PyObject*)>
+int inquiry_entry(PyObject* self) {
+    return guarded<int>(-1, [&] { return Body(self); });
+}
+
+template <Py_ssize_t (*Body)(PyObject*)>
+Py_ssize_t len_entry(PyObject* self) {
+    return guarded<Py_ssize_t>(-1, [&] { return Body(self); });
+}
+
+template <int (*Body)(PyObject*, PyObject*)>
+int contains_entry(PyObject* self, PyObject* item) {
+    return guarded<int>(-1, [&] { return Body(self, item); });
+}
+
+template <int (*Body)(PyObject*, PyObject*, PyObject*)>
+int ass_subscript_entry(PyObject* self, PyObject* key, PyObject* value) {
+    return guarded<int>(-1, [&] { return Body(self, key, value); });
+}
+
+template <PyObject* (*Body)(PyObject*)>
+PyObject* getter_entry(PyObject* self, void*) {
+    return guarded<PyObject*>(nullptr, [&] { return Body(self); });
+}
+
+template <int (*Body)(PyObject*, PyObject*)>
+int setter_entry(PyObject* self, PyObject* value, void*) {
+    return guarded<int>(-1, [&] {
+        if (!value) {
+            PyErr_SetString(PyExc_AttributeError, "property has no deleter");
+            return -1;
+        }
+        return Body(self, value);
+    });
+}
+
+// A typed entry function as the PyCFunction a PyMethodDef record stores.
+template <class F>
+PyCFunction as_cfunction(F* function) {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function));
+}
+
+}  // namespace qzpyobjects::glue

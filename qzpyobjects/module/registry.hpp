@@ -1,0 +1,11 @@
+#pragma once
+// The registration steps of each class family, called in a fixed order by module_init.
+
+#include "qzpyobjects/glue/python.hpp"
+
+namespace qzpyobjects {
+
+bool add_command_object_class(PyObject* module);
+bool register_msgpack_functions(PyObject* module);
+
+}  // namespace qzpyobjects
