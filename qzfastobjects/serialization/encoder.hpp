@@ -20,6 +20,10 @@ Result<void, MsgpackError> encode_value(const Value& value, Bytes& out, std::siz
 // Exact byte count that encode_value would write, added to `total`.
 Result<void, MsgpackError> encoded_len(const Value& value, std::size_t depth, std::size_t& total);
 
+// Encodes through `scratch` (taken out of it for the duration, its capacity kept and handed
+// back) and returns an exact-size copy of the encoding.
+Result<Bytes, MsgpackError> encode_value_with_scratch(Bytes& scratch, const Value& value);
+
 // Top-level encoding through this thread's reusable scratch buffer; returns an exact copy.
 Result<Bytes, MsgpackError> encode_value_to_vec(const Value& value);
 

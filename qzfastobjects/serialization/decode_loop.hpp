@@ -1,0 +1,351 @@
+#pragma once
+// The one MessagePack grammar behind decode_value and decode_value_view. What a decoded
+// item becomes is left to a builder policy (owned Value or borrowed ValueView); the loop,
+// limits and error codes are shared.
+//
+// Nesting lives on an explicit stack of open frames, so hostile depth costs heap, never
+// call stack. A builder provides:
+//   types Item, ItemArray, ItemMap; bool ext_as_bin() const;
+//   str / bin (out, p, n), ext (out, code, p, n), big_int (out, p, n), u256 (out, p);
+//   static array (out, ItemArray&&), map (out, ItemMap&&), boxed (Item& value) in place.
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "qzfastobjects/serialization/big_endian.hpp"
+#include "qzfastobjects/serialization/decoder.hpp"
+#include "qzfastobjects/serialization/ext_code.hpp"
+#include "qzfastobjects/serialization/timestamp_form.hpp"
+#include "qzfastobjects/serialization/utf8.hpp"
+#include "qzfastobjects/serialization/wire_forms.hpp"
+
+namespace qzfastobjects::serialization {
+
+template <class Builder>
+class DecodeLoop {
+public:
+    using Item = typename Builder::Item;
+
+    DecodeLoop(const std::uint8_t* bytes, std::size_t length, std::size_t pos, bool raw_str, Builder builder)
+        : bytes_(bytes), length_(length), pos_(pos), raw_str_(raw_str), builder_(builder) {}
+
+    // Decodes one value; position() tells where it stopped, also on failure.
+    Result<Item, MsgpackError> run();
+    std::size_t position() const { return pos_; }
+
+private:
+    enum class FrameKind : std::uint8_t { Array, Map, Boxed };
+    struct Frame {
+        explicit Frame(FrameKind k) : kind(k) {}
+        FrameKind kind;
+        bool has_key = false;
+        std::size_t owed = 0;     // items or pairs still to come
+        std::size_t box_end = 0;  // where a boxed payload must end
+        typename Builder::ItemArray items;
+        typename Builder::ItemMap pairs;
+        Item key;
+    };
+    // What reading one marker produced, and what handing a finished item up produced.
+    enum class Step : std::uint8_t { Item, Opened, Failed };
+    enum class Completion : std::uint8_t { Finished, NeedMore, Failed };
+
+    Step read_item(Item& out);
+    Step read_marker(std::uint8_t marker, Item& out);
+    Step read_sized(std::uint8_t marker, unsigned width, Item& out);
+    template <class T, class Raw>
+    Step read_int(Item& out);
+    Step read_uint64(Item& out);
+    Step read_float(unsigned width, Item& out);
+    Step read_str(std::size_t length, Item& out);
+    Step read_ext(std::size_t length, Item& out);
+    Step read_ext_payload(std::uint8_t type, const std::uint8_t* payload, std::size_t length, Item& out);
+    Step open_array(std::size_t count, Item& out);
+    Step open_map(std::size_t count, Item& out);
+    Frame* push_frame(FrameKind kind);
+    Completion complete(Item& value);
+    Step fail(MsgpackError error) {
+        error_ = error;
+        return Step::Failed;
+    }
+    bool has(std::size_t n) const { return length_ - pos_ >= n; }
+    // Reads a big-endian field of `width` bytes; false when it runs past the input.
+    bool read_be(unsigned width, std::uint64_t& value);
+    // Preallocation for a new container: no more than the cap, and no more than the input
+    // left could fill once the items already owed to the open frames take their byte each
+    // (a map pair takes two). So all reservations together stay within the input's size.
+    std::size_t prealloc(std::size_t count, std::size_t min_item_bytes) const {
+        const std::size_t left = length_ - pos_;
+        const std::size_t budget = left > unstarted_ ? left - unstarted_ : 0;
+        return std::min({count, kMaxPreallocSlots, budget / min_item_bytes});
+    }
+
+    const std::uint8_t* bytes_;
+    std::size_t length_;
+    std::size_t pos_;
+    bool raw_str_;
+    Builder builder_;
+    MsgpackError error_ = MsgpackError::Truncated;
+    std::vector<Frame> stack_;
+    std::size_t unstarted_ = 0;  // items the open frames still owe whose first byte is unread
+};
+
+template <class Builder>
+Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
+    Item value;
+    for (;;) {
+        if (pos_ >= length_) return Unexpected(MsgpackError::Truncated);
+        if (!stack_.empty()) --unstarted_;
+        switch (read_item(value)) {
+            case Step::Failed: return Unexpected(error_);
+            case Step::Opened: continue;
+            case Step::Item: break;
+        }
+        switch (complete(value)) {
+            case Completion::Finished: return Result<Item, MsgpackError>(std::move(value));
+            case Completion::Failed: return Unexpected(error_);
+            case Completion::NeedMore: break;
+        }
+    }
+}
+
+// Hands a finished item to the innermost frame, closing every frame it fills. Finished
+// leaves the outermost value in `value`.
+template <class Builder>
+typename DecodeLoop<Builder>::Completion DecodeLoop<Builder>::complete(Item& value) {
+    while (!stack_.empty()) {
+        Frame& frame = stack_.back();
+        switch (frame.kind) {
+            case FrameKind::Array:
+                frame.items.push_back(std::move(value));
+                if (--frame.owed != 0) return Completion::NeedMore;
+                Builder::array(value, std::move(frame.items));
+                break;
+            case FrameKind::Map:
+                if (!frame.has_key) {
+                    frame.key = std::move(value);
+                    frame.has_key = true;
+                    return Completion::NeedMore;
+                }
+                frame.pairs.emplace_back(std::move(frame.key), std::move(value));
+                frame.has_key = false;
+                if (--frame.owed != 0) return Completion::NeedMore;
+                Builder::map(value, std::move(frame.pairs));
+                break;
+            case FrameKind::Boxed:
+                if (pos_ != frame.box_end) {
+                    error_ = MsgpackError::InvalidValue;
+                    return Completion::Failed;
+                }
+                Builder::boxed(value);
+                break;
+        }
+        stack_.pop_back();
+    }
+    return Completion::Finished;
+}
+
+template <class Builder>
+typename DecodeLoop<Builder>::Frame* DecodeLoop<Builder>::push_frame(FrameKind kind) {
+    if (stack_.size() >= kMaxOpenContainers) return nullptr;
+    return &stack_.emplace_back(kind);
+}
+
+template <class Builder>
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_array(std::size_t count, Item& out) {
+    if (count == 0) {
+        Builder::array(out, {});
+        return Step::Item;
+    }
+    Frame* frame = push_frame(FrameKind::Array);
+    if (frame == nullptr) return fail(MsgpackError::RecursionLimit);
+    frame->owed = count;
+    frame->items.reserve(prealloc(count, 1));
+    unstarted_ += count;
+    return Step::Opened;
+}
+
+template <class Builder>
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_map(std::size_t count, Item& out) {
+    if (count == 0) {
+        Builder::map(out, {});
+        return Step::Item;
+    }
+    Frame* frame = push_frame(FrameKind::Map);
+    if (frame == nullptr) return fail(MsgpackError::RecursionLimit);
+    frame->owed = count;
+    frame->pairs.reserve(prealloc(count, 2));
+    unstarted_ += 2 * count;
+    return Step::Opened;
+}
+
+template <class Builder>
+bool DecodeLoop<Builder>::read_be(unsigned width, std::uint64_t& value) {
+    if (!has(width)) return false;
+    const std::uint8_t* p = bytes_ + pos_;
+    switch (width) {
+        case 1: value = *p; break;
+        case 2: value = be::load16(p); break;
+        case 4: value = be::load32(p); break;
+        default: value = be::load64(p); break;
+    }
+    pos_ += width;
+    return true;
+}
+
+template <class Builder>
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_str(std::size_t length, Item& out) {
+    if (!has(length)) return fail(MsgpackError::Truncated);
+    const std::uint8_t* text = bytes_ + pos_;
+    if (raw_str_) {
+        builder_.bin(out, text, length);
+    } else {
+        if (!is_valid_utf8(text, length)) return fail(MsgpackError::InvalidUtf8);
+        builder_.str(out, text, length);
+    }
+    pos_ += length;
+    return Step::Item;
+}
+
+// A boxed payload (type 37) is not skipped: its inner value is decoded in place under a
+// frame that checks it ends exactly where the payload does.
+template <class Builder>
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_ext(std::size_t length, Item& out) {
+    if (!has(1)) return fail(MsgpackError::Truncated);
+    const std::uint8_t type = bytes_[pos_++];
+    if (!has(length)) return fail(MsgpackError::Truncated);
+    if (type == ext_code::kBoxed) {
+        Frame* frame = push_frame(FrameKind::Boxed);
+        if (frame == nullptr) return fail(MsgpackError::RecursionLimit);
+        frame->box_end = pos_ + length;
+        unstarted_ += 1;
+        return Step::Opened;
+    }
+    const std::uint8_t* payload = bytes_ + pos_;
+    pos_ += length;
+    return read_ext_payload(type, payload, length, out);
+}
+
+template <class Builder>
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_ext_payload(std::uint8_t type,
+                                                                          const std::uint8_t* payload,
+                                                                          std::size_t length, Item& out) {
+    if (type == kTimestampType) {
+        const std::optional<Timestamp> ts = read_timestamp(payload, length);
+        if (!ts) return fail(MsgpackError::InvalidTimestamp);
+        out.template emplace<Timestamp>(*ts);
+    } else if (type > 127) {
+        return fail(MsgpackError::ExtCodeRange);
+    } else if (type == ext_code::kU256) {
+        if (length != 32) return fail(MsgpackError::InvalidValue);
+        builder_.u256(out, payload);
+    } else if (type == ext_code::kBigInt) {
+        builder_.big_int(out, payload, length);
+    } else if (builder_.ext_as_bin() && ext_code::is_opaque_bytes(type)) {
+        builder_.bin(out, payload, length);
+    } else {
+        builder_.ext(out, type, payload, length);
+    }
+    return Step::Item;
+}
+
+template <class Builder>
+template <class T, class Raw>
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_int(Item& out) {
+    std::uint64_t raw;
+    if (!read_be(sizeof(Raw), raw)) return fail(MsgpackError::Truncated);
+    out.template emplace<std::int64_t>(static_cast<T>(static_cast<Raw>(raw)));
+    return Step::Item;
+}
+
+template <class Builder>
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_float(unsigned width, Item& out) {
+    std::uint64_t raw;
+    if (!read_be(width, raw)) return fail(MsgpackError::Truncated);
+    const double value = width == 4 ? static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(raw)))
+                                    : std::bit_cast<double>(raw);
+    out.template emplace<double>(value);
+    return Step::Item;
+}
+
+// Unsigned 64-bit values below 2^63 are Int: UInt is kept for what Int cannot hold.
+template <class Builder>
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_uint64(Item& out) {
+    std::uint64_t raw;
+    if (!read_be(8, raw)) return fail(MsgpackError::Truncated);
+    if (raw >> 63 == 0) out.template emplace<std::int64_t>(static_cast<std::int64_t>(raw));
+    else out.template emplace<UInt>(UInt{raw});
+    return Step::Item;
+}
+
+// Markers with a length or count field of `width` bytes before their body.
+template <class Builder>
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_sized(std::uint8_t marker, unsigned width,
+                                                                    Item& out) {
+    namespace mk = wire::marker;
+    std::uint64_t n;
+    if (!read_be(width, n)) return fail(MsgpackError::Truncated);
+    const auto size = static_cast<std::size_t>(n);
+    switch (marker) {
+        case mk::kBin8: case mk::kBin16: case mk::kBin32:
+            if (!has(size)) return fail(MsgpackError::Truncated);
+            builder_.bin(out, bytes_ + pos_, size);
+            pos_ += size;
+            return Step::Item;
+        case mk::kExt8: case mk::kExt16: case mk::kExt32: return read_ext(size, out);
+        case mk::kStr8: case mk::kStr16: case mk::kStr32: return read_str(size, out);
+        case mk::kArray16: case mk::kArray32: return open_array(size, out);
+        default: return open_map(size, out);
+    }
+}
+
+template <class Builder>
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_marker(std::uint8_t m, Item& out) {
+    namespace mk = wire::marker;
+    switch (m) {
+        case mk::kNil: out.template emplace<Nil>(); return Step::Item;
+        case mk::kReserved: return fail(MsgpackError::ReservedMarker);
+        case mk::kFalse: out.template emplace<bool>(false); return Step::Item;
+        case mk::kTrue: out.template emplace<bool>(true); return Step::Item;
+        case mk::kBin8: case mk::kExt8: case mk::kStr8: return read_sized(m, 1, out);
+        case mk::kBin16: case mk::kExt16: case mk::kStr16: case mk::kArray16: case mk::kMap16:
+            return read_sized(m, 2, out);
+        case mk::kBin32: case mk::kExt32: case mk::kStr32: case mk::kArray32: case mk::kMap32:
+            return read_sized(m, 4, out);
+        case mk::kFloat32: return read_float(4, out);
+        case mk::kFloat64: return read_float(8, out);
+        case mk::kUInt8: return read_int<std::int64_t, std::uint8_t>(out);
+        case mk::kUInt16: return read_int<std::int64_t, std::uint16_t>(out);
+        case mk::kUInt32: return read_int<std::int64_t, std::uint32_t>(out);
+        case mk::kUInt64: return read_uint64(out);
+        case mk::kInt8: return read_int<std::int8_t, std::uint8_t>(out);
+        case mk::kInt16: return read_int<std::int16_t, std::uint16_t>(out);
+        case mk::kInt32: return read_int<std::int32_t, std::uint32_t>(out);
+        case mk::kInt64: return read_int<std::int64_t, std::uint64_t>(out);
+        default: return read_ext(std::size_t{1} << (m - mk::kFixExt1), out);  // fixext 1..16
+    }
+}
+
+// One marker: the fix forms inline, the rest by table.
+template <class Builder>
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_item(Item& out) {
+    const std::uint8_t m = bytes_[pos_++];
+    if (m < 0x80) {
+        out.template emplace<std::int64_t>(m);
+        return Step::Item;
+    }
+    if (m >= wire::marker::kNegFixIntMin) {
+        out.template emplace<std::int64_t>(static_cast<std::int8_t>(m));
+        return Step::Item;
+    }
+    if (m < 0x90) return open_map(m & 0x0F, out);
+    if (m < 0xA0) return open_array(m & 0x0F, out);
+    if (m < 0xC0) return read_str(m & 0x1F, out);
+    return read_marker(m, out);
+}
+
+}  // namespace qzfastobjects::serialization

@@ -1,0 +1,49 @@
+// decode_value_view: the same grammar as decode_value, but text, bytes and payloads are
+// slices of the input; only container vectors and boxes are allocated.
+
+#include "qzfastobjects/serialization/decode_loop.hpp"
+#include "qzfastobjects/serialization/decoder.hpp"
+
+namespace qzfastobjects::serialization {
+namespace {
+
+struct ViewBuilder {
+    using Item = ValueView;
+    using ItemArray = view::Array;
+    using ItemMap = view::Map;
+
+    // Views always turn the opaque extension codes into bytes.
+    bool ext_as_bin() const { return true; }
+
+    void str(ValueView& out, const std::uint8_t* p, std::size_t n) const {
+        out.emplace<view::Str>(view::Str{std::string_view(reinterpret_cast<const char*>(p), n)});
+    }
+    void bin(ValueView& out, const std::uint8_t* p, std::size_t n) const {
+        out.emplace<view::Bin>(view::Bin{ByteSpan(p, n)});
+    }
+    void ext(ValueView& out, std::uint8_t code, const std::uint8_t* p, std::size_t n) const {
+        out.emplace<view::Ext>(view::Ext{code, ByteSpan(p, n)});
+    }
+    void big_int(ValueView& out, const std::uint8_t* p, std::size_t n) const {
+        out.emplace<view::BigInt>(view::BigInt{ByteSpan(p, n)});
+    }
+    void u256(ValueView& out, const std::uint8_t* p) const { out.emplace<view::U256>(view::U256{p}); }
+    static void array(ValueView& out, view::Array&& items) { out.emplace<view::Array>(std::move(items)); }
+    static void map(ValueView& out, view::Map&& pairs) { out.emplace<view::Map>(std::move(pairs)); }
+    static void boxed(ValueView& value) {
+        auto inner = std::make_unique<ValueView>(std::move(value));
+        value.emplace<view::Boxed>(view::Boxed{std::move(inner)});
+    }
+};
+
+}  // namespace
+
+Result<ValueView, MsgpackError> decode_value_view(const std::uint8_t* bytes, std::size_t length,
+                                                  std::size_t& pos, bool raw_str) {
+    DecodeLoop<ViewBuilder> loop(bytes, length, pos, raw_str, ViewBuilder{});
+    Result<ValueView, MsgpackError> result = loop.run();
+    pos = loop.position();
+    return result;
+}
+
+}  // namespace qzfastobjects::serialization

@@ -1,0 +1,116 @@
+#pragma once
+// The smallest MessagePack form of each header and number, written at a raw pointer that
+// has room for it (kMaxHeader bytes). The encoder, encoded_len and the public header writers
+// all take their sizes from here, so the three can never disagree.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qzfastobjects/serialization/big_endian.hpp"
+
+namespace qzfastobjects::serialization::wire {
+
+inline constexpr std::size_t kMaxHeader = 9;  // marker + 8 bytes, the widest number
+
+namespace marker {
+inline constexpr std::uint8_t kFixMap = 0x80, kFixArray = 0x90, kFixStr = 0xA0;
+inline constexpr std::uint8_t kNil = 0xC0, kReserved = 0xC1, kFalse = 0xC2, kTrue = 0xC3;
+inline constexpr std::uint8_t kBin8 = 0xC4, kBin16 = 0xC5, kBin32 = 0xC6;
+inline constexpr std::uint8_t kExt8 = 0xC7, kExt16 = 0xC8, kExt32 = 0xC9;
+inline constexpr std::uint8_t kFloat32 = 0xCA, kFloat64 = 0xCB;
+inline constexpr std::uint8_t kUInt8 = 0xCC, kUInt16 = 0xCD, kUInt32 = 0xCE, kUInt64 = 0xCF;
+inline constexpr std::uint8_t kInt8 = 0xD0, kInt16 = 0xD1, kInt32 = 0xD2, kInt64 = 0xD3;
+inline constexpr std::uint8_t kFixExt1 = 0xD4, kFixExt2 = 0xD5, kFixExt4 = 0xD6, kFixExt8 = 0xD7,
+                              kFixExt16 = 0xD8;
+inline constexpr std::uint8_t kStr8 = 0xD9, kStr16 = 0xDA, kStr32 = 0xDB;
+inline constexpr std::uint8_t kArray16 = 0xDC, kArray32 = 0xDD, kMap16 = 0xDE, kMap32 = 0xDF;
+inline constexpr std::uint8_t kNegFixIntMin = 0xE0;
+}  // namespace marker
+
+inline std::uint8_t* put_byte(std::uint8_t* p, std::uint8_t byte) {
+    *p = byte;
+    return p + 1;
+}
+
+inline std::uint8_t* put_uint(std::uint8_t* p, std::uint64_t v) {
+    if (v < 128) return put_byte(p, static_cast<std::uint8_t>(v));
+    if (v < 0x100) return be::store<std::uint8_t>(put_byte(p, marker::kUInt8), static_cast<std::uint8_t>(v));
+    if (v < 0x10000) return be::store<std::uint16_t>(put_byte(p, marker::kUInt16), static_cast<std::uint16_t>(v));
+    if (v < 0x100000000) return be::store<std::uint32_t>(put_byte(p, marker::kUInt32), static_cast<std::uint32_t>(v));
+    return be::store<std::uint64_t>(put_byte(p, marker::kUInt64), v);
+}
+
+// Non-negative values take the unsigned forms, never 0xD0..0xD3.
+inline std::uint8_t* put_int(std::uint8_t* p, std::int64_t v) {
+    if (v >= 0) return put_uint(p, static_cast<std::uint64_t>(v));
+    if (v >= -32) return put_byte(p, static_cast<std::uint8_t>(v));
+    if (v >= INT8_MIN) return be::store<std::int8_t>(put_byte(p, marker::kInt8), static_cast<std::int8_t>(v));
+    if (v >= INT16_MIN) return be::store<std::uint16_t>(put_byte(p, marker::kInt16), static_cast<std::uint16_t>(v));
+    if (v >= INT32_MIN) return be::store<std::uint32_t>(put_byte(p, marker::kInt32), static_cast<std::uint32_t>(v));
+    return be::store<std::uint64_t>(put_byte(p, marker::kInt64), static_cast<std::uint64_t>(v));
+}
+
+inline std::size_t uint_size(std::uint64_t v) {
+    return v < 128 ? 1 : v < 0x100 ? 2 : v < 0x10000 ? 3 : v < 0x100000000 ? 5 : 9;
+}
+
+inline std::size_t int_size(std::int64_t v) {
+    if (v >= 0) return uint_size(static_cast<std::uint64_t>(v));
+    return v >= -32 ? 1 : v >= INT8_MIN ? 2 : v >= INT16_MIN ? 3 : v >= INT32_MIN ? 5 : 9;
+}
+
+// A length header with a fix form (`fix_limit` > 0) and 8-, 16- and 32-bit forms. A zero
+// `m8` means the kind has no 8-bit form (arrays and maps).
+struct LengthForms {
+    std::uint8_t fix_base;
+    std::uint32_t fix_limit;
+    std::uint8_t m8, m16, m32;
+};
+
+inline constexpr LengthForms kStrForms{marker::kFixStr, 32, marker::kStr8, marker::kStr16, marker::kStr32};
+inline constexpr LengthForms kBinForms{0, 0, marker::kBin8, marker::kBin16, marker::kBin32};
+inline constexpr LengthForms kArrayForms{marker::kFixArray, 16, 0, marker::kArray16, marker::kArray32};
+inline constexpr LengthForms kMapForms{marker::kFixMap, 16, 0, marker::kMap16, marker::kMap32};
+
+inline std::uint8_t* put_length(std::uint8_t* p, const LengthForms& forms, std::uint32_t n) {
+    if (n < forms.fix_limit) return put_byte(p, static_cast<std::uint8_t>(forms.fix_base | n));
+    if (forms.m8 != 0 && n < 0x100) return be::store<std::uint8_t>(put_byte(p, forms.m8), static_cast<std::uint8_t>(n));
+    if (n < 0x10000) return be::store<std::uint16_t>(put_byte(p, forms.m16), static_cast<std::uint16_t>(n));
+    return be::store<std::uint32_t>(put_byte(p, forms.m32), n);
+}
+
+inline std::size_t length_size(const LengthForms& forms, std::size_t n) {
+    if (n < forms.fix_limit) return 1;
+    if (forms.m8 != 0 && n < 0x100) return 2;
+    return n < 0x10000 ? 3 : 5;
+}
+
+// Extension header: fixext for payloads of 1, 2, 4, 8 or 16 bytes, else ext8/16/32 (so an
+// empty payload is C7 00 type).
+inline std::uint8_t fixext_marker(std::size_t length) {
+    switch (length) {
+        case 1: return marker::kFixExt1;
+        case 2: return marker::kFixExt2;
+        case 4: return marker::kFixExt4;
+        case 8: return marker::kFixExt8;
+        case 16: return marker::kFixExt16;
+        default: return 0;
+    }
+}
+
+inline std::uint8_t* put_ext_header(std::uint8_t* p, std::uint8_t code, std::uint32_t length) {
+    if (std::uint8_t fix = fixext_marker(length)) return put_byte(put_byte(p, fix), code);
+    if (length < 0x100) p = be::store<std::uint8_t>(put_byte(p, marker::kExt8), static_cast<std::uint8_t>(length));
+    else if (length < 0x10000) p = be::store<std::uint16_t>(put_byte(p, marker::kExt16), static_cast<std::uint16_t>(length));
+    else p = be::store<std::uint32_t>(put_byte(p, marker::kExt32), length);
+    return put_byte(p, code);
+}
+
+inline std::size_t ext_header_size(std::size_t length) {
+    if (fixext_marker(length) != 0) return 2;
+    return length < 0x100 ? 3 : length < 0x10000 ? 4 : 6;
+}
+
+inline constexpr std::uint64_t kMaxWireLength = 0xFFFFFFFF;
+
+}  // namespace qzfastobjects::serialization::wire
