@@ -1,0 +1,34 @@
+#pragma once
+// Undoing the zstd compression of a body payload.
+
+#include <cstdint>
+
+#include "qzfastobjects/common/bytes.hpp"
+#include "qzfastobjects/compress/compression_info.hpp"
+#include "qzfastobjects/serialization/errors.hpp"
+
+namespace qzfastobjects::compress {
+
+using common::ByteSpan;
+using common::Bytes;
+using serialization::Result;
+using serialization::WireError;
+
+// The decompressed payload. Input whose frames declare at most 8 MiB of content in all
+// is decoded in one call into a buffer of exactly that size through this thread's
+// context; anything else is streamed into a growing buffer of at most 1 GiB. Corrupt,
+// truncated or empty input: Invalid "zstd decompression failed"; a streamed output above
+// 1 GiB: Invalid "zstd stream output exceeds limit". Concatenated frames decode to the
+// concatenation of their contents.
+Result<Bytes, WireError> decompress_body(ByteSpan compressed);
+
+// decompress_body with the streamed output capped at `stream_limit` bytes instead of
+// 1 GiB, for callers (and fuzzing) that must stay within less memory.
+Result<Bytes, WireError> decompress_body_capped(ByteSpan compressed, std::size_t stream_limit);
+
+// The one-shot path: all of `compressed` into a buffer of `content_size` bytes through
+// THREAD_DCTX. No context can be made: Invalid "zstd dctx init"; a corrupt frame, or
+// more or less output than `content_size`: Invalid "zstd decompression failed".
+Result<Bytes, WireError> decompress_with_thread_dctx(ByteSpan compressed, std::uint64_t content_size);
+
+}  // namespace qzfastobjects::compress

@@ -1,0 +1,75 @@
+#include "qzfastobjects/compress/zstd_stream_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qzfastobjects/compress/compress_body.hpp"
+#include "zstd_frames.hpp"
+
+namespace qzfastobjects::compress {
+namespace {
+
+Bytes body_of(std::size_t size) {
+    Bytes body(size);
+    for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<std::uint8_t>((i * 31) ^ (i >> 7));
+    return body;
+}
+
+TEST(ZstdStreamDecoder, DecodesChunkByChunkAcrossFrames) {
+    const Bytes body = body_of(100000);
+    Bytes frames;
+    ASSERT_TRUE(compress_body({1, 0, 0, 1}, body, frames).has_value());
+    ASSERT_TRUE(compress_body({1, 0, 0, 0}, body, frames).has_value());
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, frames.size()}) {
+        auto decoder = ZstdStreamDecoder::create();
+        ASSERT_TRUE(decoder.has_value());
+        EXPECT_FALSE(decoder->frame_complete());
+        Bytes out;
+        for (std::size_t pos = 0; pos < frames.size(); pos += chunk) {
+            const ByteSpan piece = ByteSpan(frames).subspan(pos, std::min(chunk, frames.size() - pos));
+            const auto error = decoder->feed(piece, [&](ByteSpan produced) {
+                common::append(out, produced);
+                return true;
+            });
+            ASSERT_FALSE(error.has_value()) << chunk;
+        }
+        EXPECT_TRUE(decoder->frame_complete()) << chunk;
+        ASSERT_EQ(out.size(), 2 * body.size());
+        EXPECT_TRUE(std::equal(body.begin(), body.end(), out.begin()));
+        EXPECT_TRUE(std::equal(body.begin(), body.end(), out.begin() + static_cast<std::ptrdiff_t>(body.size())));
+    }
+}
+
+TEST(ZstdStreamDecoder, ReportsAFrameLeftOpen) {
+    Bytes frame;
+    ASSERT_TRUE(compress_body({1, 0, 0, 0}, body_of(5000), frame).has_value());
+    auto decoder = ZstdStreamDecoder::create();
+    const auto keep = [](ByteSpan) { return true; };
+    EXPECT_FALSE(decoder->feed(ByteSpan(frame).first(frame.size() - 1), keep).has_value());
+    EXPECT_FALSE(decoder->frame_complete());
+    EXPECT_FALSE(decoder->feed(ByteSpan(frame).last(1), keep).has_value());
+    EXPECT_TRUE(decoder->frame_complete());
+    // An empty feed changes nothing.
+    EXPECT_FALSE(decoder->feed({}, keep).has_value());
+    EXPECT_TRUE(decoder->frame_complete());
+}
+
+TEST(ZstdStreamDecoder, CorruptDataAndARefusingSink) {
+    auto decoder = ZstdStreamDecoder::create();
+    const Bytes junk = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(decoder->feed(junk, [](ByteSpan) { return true; }), ZstdStreamDecoder::FeedError::Corrupt);
+
+    // The sink sees 32 KiB blocks and can stop the feed, which is how a holder caps memory.
+    const Bytes big = testing::repeated_byte_frame(1 << 20, 9, false);
+    auto capped = ZstdStreamDecoder::create();
+    std::size_t held = 0;
+    const auto error = capped->feed(big, [&](ByteSpan produced) {
+        EXPECT_LE(produced.size(), 32768u);
+        held += produced.size();
+        return held <= 100000;
+    });
+    EXPECT_EQ(error, ZstdStreamDecoder::FeedError::SinkRefused);
+    EXPECT_LT(held, 200000u);
+}
+
+}  // namespace
+}  // namespace qzfastobjects::compress
