@@ -26,11 +26,11 @@ class AeadPass {
 public:
     enum class Direction { Seal, Open };
 
-    // At most one live pass per kind and thread: the pass borrows that thread's context.
+    // The pass borrows the calling thread's cached context on `start`.
     explicit AeadPass(AeadKind kind) : kind_(kind) {}
     AeadPass(const AeadPass&) = delete;
     AeadPass& operator=(const AeadPass&) = delete;
-    // Resets the context, which wipes the expanded key and the MAC state.
+    // Gives the context back reset, which wipes the expanded key and the MAC state.
     ~AeadPass();
 
     // A nonce of any length but 12 bytes is BadNonceLength; everything else that can go

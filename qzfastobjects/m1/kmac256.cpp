@@ -16,7 +16,6 @@ namespace {
 using common::Unexpected;
 
 constexpr std::size_t kRate = 136;  // Keccak[512] rate in bytes, also the bytepad width
-constexpr std::uint8_t kZeros[kRate] = {};
 constexpr std::uint8_t kFunctionName[] = {'K', 'M', 'A', 'C'};
 
 // left_encode / right_encode of a length in bits. The byte count times 8 can need 67 bits,
@@ -52,7 +51,7 @@ public:
     explicit Absorber(EVP_MD_CTX* ctx) : ctx_(ctx) {}
     Absorber(const Absorber&) = delete;
     Absorber& operator=(const Absorber&) = delete;
-    ~Absorber() { OPENSSL_cleanse(staged_, sizeof staged_); }
+    ~Absorber() { OPENSSL_cleanse(staged_, used_); }
 
     void feed(ByteSpan bytes) {
         fed_ += bytes.size();
@@ -68,6 +67,17 @@ public:
         used_ += bytes.size();
     }
 
+    void feed_zeros(std::size_t count) {
+        fed_ += count;
+        while (count != 0) {
+            if (used_ == sizeof staged_) flush();
+            const std::size_t step = std::min(count, sizeof staged_ - used_);
+            std::memset(staged_ + used_, 0, step);
+            used_ += step;
+            count -= step;
+        }
+    }
+
     void feed_encode_string(ByteSpan text) {
         feed(BitLengthCode(text.size(), BitLengthCode::Side::Left).span());
         feed(text);
@@ -79,7 +89,7 @@ public:
         feed(BitLengthCode(kRate / 8, BitLengthCode::Side::Left).span());  // left_encode(136)
         for (ByteSpan text : strings) feed_encode_string(text);
         const std::size_t tail = static_cast<std::size_t>((fed_ - start) % kRate);
-        if (tail != 0) feed({kZeros, kRate - tail});
+        if (tail != 0) feed_zeros(kRate - tail);
     }
 
     bool flush() {
@@ -117,26 +127,37 @@ Result<Kmac256Prefix, M1Error> Kmac256Prefix::start(ByteSpan key, ByteSpan custo
     return prefix;
 }
 
-Result<void, M1Error> Kmac256Prefix::finish(ByteSpan data, std::span<std::uint8_t> out) const {
-    std::unique_ptr<evp_md_ctx_st, ContextFree> work(EVP_MD_CTX_new());
-    if (!work || EVP_MD_CTX_copy_ex(work.get(), ctx_.get()) != 1)
-        return Unexpected(M1Error::AuthenticationFailed);
-    Absorber absorber(work.get());
+Result<void, M1Error> Kmac256Prefix::squeeze(EVP_MD_CTX* ctx, ByteSpan data, std::span<std::uint8_t> out) {
+    Absorber absorber(ctx);
     absorber.feed(data);
     absorber.feed(BitLengthCode(out.size(), BitLengthCode::Side::Right).span());
     if (!absorber.flush()) return Unexpected(M1Error::AuthenticationFailed);
     // An empty output is the whole answer for L = 0; libcrypto need not be asked.
-    if (!out.empty() && EVP_DigestFinalXOF(work.get(), out.data(), out.size()) != 1) {
+    if (!out.empty() && EVP_DigestFinalXOF(ctx, out.data(), out.size()) != 1) {
         OPENSSL_cleanse(out.data(), out.size());
         return Unexpected(M1Error::AuthenticationFailed);
     }
     return {};
 }
 
+Result<void, M1Error> Kmac256Prefix::finish(ByteSpan data, std::span<std::uint8_t> out) const {
+    if (spent_) return Unexpected(M1Error::AuthenticationFailed);
+    std::unique_ptr<evp_md_ctx_st, ContextFree> work(EVP_MD_CTX_new());
+    if (!work || EVP_MD_CTX_copy_ex(work.get(), ctx_.get()) != 1)
+        return Unexpected(M1Error::AuthenticationFailed);
+    return squeeze(work.get(), data, out);
+}
+
+Result<void, M1Error> Kmac256Prefix::finish_in_place(ByteSpan data, std::span<std::uint8_t> out) {
+    if (spent_) return Unexpected(M1Error::AuthenticationFailed);
+    spent_ = true;
+    return squeeze(ctx_.get(), data, out);
+}
+
 Result<Bytes, M1Error> kmac256(ByteSpan key, ByteSpan custom, ByteSpan data, std::size_t out_len) {
-    const Kmac256Prefix prefix = QZ_TRY(Kmac256Prefix::start(key, custom));
+    Kmac256Prefix prefix = QZ_TRY(Kmac256Prefix::start(key, custom));
     Bytes out(out_len);
-    QZ_TRY(prefix.finish(data, out));
+    QZ_TRY(prefix.finish_in_place(data, out));
     return out;
 }
 

@@ -34,13 +34,20 @@ public:
     // Writes KMAC256(key, custom, data) with L = out.size() into `out`.
     Result<void, M1Error> finish(ByteSpan data, std::span<std::uint8_t> out) const;
 
+    // The same for the last output wanted: it spends the absorbed state instead of copying
+    // it, and every later finish fails.
+    Result<void, M1Error> finish_in_place(ByteSpan data, std::span<std::uint8_t> out);
+
 private:
     struct ContextFree {
         void operator()(evp_md_ctx_st* ctx) const;
     };
     explicit Kmac256Prefix(evp_md_ctx_st* ctx) : ctx_(ctx) {}
 
+    static Result<void, M1Error> squeeze(evp_md_ctx_st* ctx, ByteSpan data, std::span<std::uint8_t> out);
+
     std::unique_ptr<evp_md_ctx_st, ContextFree> ctx_;
+    bool spent_ = false;
 };
 
 }  // namespace qzfastobjects::m1

@@ -19,6 +19,7 @@ const Algorithms& algorithms() {
 
 struct ThreadContexts {
     EVP_CIPHER_CTX* by_kind[2] = {nullptr, nullptr};
+    bool lent[2] = {false, false};
 
     ThreadContexts() = default;
     ThreadContexts(const ThreadContexts&) = delete;
@@ -27,6 +28,11 @@ struct ThreadContexts {
         for (EVP_CIPHER_CTX* ctx : by_kind) EVP_CIPHER_CTX_free(ctx);
     }
 };
+
+ThreadContexts& thread_contexts() {
+    thread_local ThreadContexts contexts;
+    return contexts;
+}
 
 }  // namespace
 
@@ -37,11 +43,26 @@ const EVP_CIPHER* aead_cipher(AeadKind kind) {
     return kind == AeadKind::Aes256Gcm ? all.aes256gcm : all.chacha20poly1305;
 }
 
-EVP_CIPHER_CTX* thread_aead_context(AeadKind kind) {
-    thread_local ThreadContexts contexts;
-    EVP_CIPHER_CTX*& slot = contexts.by_kind[static_cast<unsigned>(kind)];
+EVP_CIPHER_CTX* borrow_aead_context(AeadKind kind) {
+    ThreadContexts& contexts = thread_contexts();
+    const auto index = static_cast<unsigned>(kind);
+    if (contexts.lent[index]) return EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX*& slot = contexts.by_kind[index];
     if (slot == nullptr) slot = EVP_CIPHER_CTX_new();
+    if (slot != nullptr) contexts.lent[index] = true;
     return slot;
+}
+
+void return_aead_context(AeadKind kind, EVP_CIPHER_CTX* ctx) {
+    if (ctx == nullptr) return;
+    ThreadContexts& contexts = thread_contexts();
+    const auto index = static_cast<unsigned>(kind);
+    if (ctx == contexts.by_kind[index]) {
+        EVP_CIPHER_CTX_reset(ctx);
+        contexts.lent[index] = false;
+    } else {
+        EVP_CIPHER_CTX_free(ctx);  // resets as well
+    }
 }
 
 }  // namespace qzfastobjects::m1

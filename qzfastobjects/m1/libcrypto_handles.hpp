@@ -16,8 +16,12 @@ const EVP_MD* cshake256_md();
 // nullptr when no provider has the cipher.
 const EVP_CIPHER* aead_cipher(AeadKind kind);
 
-// The calling thread's own context for `kind` (nullptr if it cannot be allocated). Users
-// reset it when done, so it never keeps a key schedule between calls.
-EVP_CIPHER_CTX* thread_aead_context(AeadKind kind);
+// Lends the calling thread's cached context for `kind`, or a fresh one while that is lent
+// out already; nullptr if none can be allocated.
+EVP_CIPHER_CTX* borrow_aead_context(AeadKind kind);
+
+// Takes a borrowed context back. It is reset first, which wipes the key schedule and MAC
+// state, so no context ever keeps key material between calls.
+void return_aead_context(AeadKind kind, EVP_CIPHER_CTX* ctx);
 
 }  // namespace qzfastobjects::m1

@@ -232,6 +232,12 @@ TEST(Kmac256Prefix, FinishesRepeatedlyFromTheSameState) {
             ASSERT_TRUE(prefix->finish(data, out).has_value());
             EXPECT_EQ(out, *kmac256(key, custom, data, 32));
         }
+    Bytes last(20);
+    ASSERT_TRUE(prefix->finish_in_place(custom, last).has_value());
+    EXPECT_EQ(last, *kmac256(key, custom, custom, 20));
+    // The state is gone now; a further finish must fail rather than squeeze garbage.
+    EXPECT_FALSE(prefix->finish(custom, last).has_value());
+    EXPECT_FALSE(prefix->finish_in_place(custom, last).has_value());
 }
 
 }  // namespace

@@ -232,6 +232,28 @@ TEST(AeadPass, NonceMustBeTwelveBytes) {
         }
 }
 
+TEST(AeadPass, TwoLivePassesOfOneKindStayApart) {
+    // The second pass on a thread cannot share the cached context with the first.
+    const M1Keys keys = *derive_m1_keys(kKey);
+    const Bytes a = random_bytes(100, 12), b = random_bytes(100, 13);
+    Bytes out_a(116), out_b(116);
+    {
+        AeadPass first(AeadKind::ChaCha20Poly1305), second(AeadKind::ChaCha20Poly1305);
+        using D = AeadPass::Direction;
+        ASSERT_TRUE(first.start(D::Seal, keys.inner_key, keys.inner_nonce, keys.aad).has_value());
+        ASSERT_TRUE(second.start(D::Seal, keys.outer_key, keys.outer_nonce, keys.aad).has_value());
+        ASSERT_TRUE(first.update(a.data(), out_a.data(), 50).has_value());
+        ASSERT_TRUE(second.update(b.data(), out_b.data(), 100).has_value());
+        ASSERT_TRUE(first.update(a.data() + 50, out_a.data() + 50, 50).has_value());
+        ASSERT_TRUE(first.finish_seal(out_a.data() + 100).has_value());
+        ASSERT_TRUE(second.finish_seal(out_b.data() + 100).has_value());
+    }
+    EXPECT_EQ(out_a, one_shot(chacha(), true, keys.inner_key, keys.inner_nonce, keys.aad, a));
+    EXPECT_EQ(out_b, one_shot(chacha(), true, keys.outer_key, keys.outer_nonce, keys.aad, b));
+    // And the cached context is usable again afterwards.
+    EXPECT_EQ(*fast_decrypt(encrypt(a, kKey), kKey), a);
+}
+
 TEST(M1Cipher, ThreadsKeepTheirOwnContexts) {
     const Bytes plain = random_bytes(70000, 11);
     const Bytes expected = encrypt(plain, kKey);
