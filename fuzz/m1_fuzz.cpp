@@ -1,0 +1,31 @@
+// Hostile blobs and keys through m1: decryption must refuse anything it did not make (a
+// forgery here would mean a broken tag check), and what it did make must come back whole.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "qzfastobjects/m1/m1_cipher.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace qzfastobjects::m1;
+    if (size == 0) return 0;
+    // First byte: how much of the rest is the key.
+    const std::size_t key_size = std::min<std::size_t>(data[0], size - 1);
+    const ByteSpan key(data + 1, key_size);
+    const ByteSpan rest(data + 1 + key_size, size - 1 - key_size);
+
+    const auto opened = fast_decrypt(rest, key);
+    if (opened.has_value()) {
+        // Only a blob m1 itself made may open: re-encrypting must give the same bytes.
+        const auto again = fast_encrypt(*opened, key);
+        if (!again.has_value() || Bytes(rest.begin(), rest.end()) != *again) std::abort();
+    } else if (opened.error() != M1Error::AuthenticationFailed) {
+        std::abort();
+    }
+
+    const auto blob = fast_encrypt(rest, key);
+    if (!blob.has_value() || blob->size() != rest.size() + 32) std::abort();
+    const auto back = fast_decrypt(*blob, key);
+    if (!back.has_value() || *back != Bytes(rest.begin(), rest.end())) std::abort();
+    return 0;
+}
