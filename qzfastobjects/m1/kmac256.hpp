@@ -44,6 +44,7 @@ private:
     };
     explicit Kmac256Prefix(evp_md_ctx_st* ctx) : ctx_(ctx) {}
 
+    // Absorbs data and right_encode(8*L) into `ctx`, then squeezes the output.
     static Result<void, M1Error> squeeze(evp_md_ctx_st* ctx, ByteSpan data, std::span<std::uint8_t> out);
 
     std::unique_ptr<evp_md_ctx_st, ContextFree> ctx_;

@@ -32,8 +32,6 @@ struct M1Keys {
     M1Keys(const M1Keys&) = default;
     M1Keys& operator=(const M1Keys&) = default;
     ~M1Keys();
-
-    friend bool operator==(const M1Keys&, const M1Keys&) = default;
 };
 
 // The keys for master key `key` and the two 16-byte seeds V1 = KMAC256(K, K, K, 16) and
