@@ -7,7 +7,7 @@
 // call stack. A builder provides:
 //   types Item, ItemArray, ItemMap; bool ext_as_bin() const;
 //   str / bin (out, p, n), ext (out, code, p, n), big_int (out, p, n), u256 (out, p);
-//   static array (out, ItemArray&&), map (out, ItemMap&&), boxed (Item& value) in place.
+//   static Item* open_box(Item& out): makes `out` a box and returns its inner slot.
 
 #include <algorithm>
 #include <bit>
@@ -30,6 +30,8 @@ template <class Builder>
 class DecodeLoop {
 public:
     using Item = typename Builder::Item;
+    using ItemArray = typename Builder::ItemArray;
+    using ItemMap = typename Builder::ItemMap;
 
     DecodeLoop(const std::uint8_t* bytes, std::size_t length, std::size_t pos, bool raw_str, Builder builder)
         : bytes_(bytes), length_(length), pos_(pos), raw_str_(raw_str), builder_(builder) {}
@@ -39,20 +41,20 @@ public:
     std::size_t position() const { return pos_; }
 
 private:
+    // An open container. Its vector already sits in the parent's slot and items are decoded
+    // straight into its slots, so nothing is moved when it closes.
     enum class FrameKind : std::uint8_t { Array, Map, Boxed };
     struct Frame {
-        explicit Frame(FrameKind k) : kind(k) {}
         FrameKind kind;
-        bool has_key = false;
-        std::size_t owed = 0;     // items or pairs still to come
-        std::size_t box_end = 0;  // where a boxed payload must end
-        typename Builder::ItemArray items;
-        typename Builder::ItemMap pairs;
-        Item key;
+        std::size_t left;     // slots not yet handed out: items, or keys and values
+        std::size_t box_end;  // where a boxed payload must end
+        union {
+            ItemArray* items;
+            ItemMap* pairs;
+            Item* inner;
+        };
     };
-    // What reading one marker produced, and what handing a finished item up produced.
     enum class Step : std::uint8_t { Item, Opened, Failed };
-    enum class Completion : std::uint8_t { Finished, NeedMore, Failed };
 
     Step read_item(Item& out);
     Step read_marker(std::uint8_t marker, Item& out);
@@ -66,8 +68,11 @@ private:
     Step read_ext_payload(std::uint8_t type, const std::uint8_t* payload, std::size_t length, Item& out);
     Step open_array(std::size_t count, Item& out);
     Step open_map(std::size_t count, Item& out);
-    Frame* push_frame(FrameKind kind);
-    Completion complete(Item& value);
+    Step open_box(std::size_t length, Item& out);
+    void push_frame(const Frame& frame, std::size_t slots);
+    bool stack_full() const { return stack_.size() >= kMaxOpenContainers; }
+    Item* next_slot(Frame& frame);
+    bool close_filled_frames();
     Step fail(MsgpackError error) {
         error_ = error;
         return Step::Failed;
@@ -76,7 +81,7 @@ private:
     // Reads a big-endian field of `width` bytes; false when it runs past the input.
     bool read_be(unsigned width, std::uint64_t& value);
     // Preallocation for a new container: no more than the cap, and no more than the input
-    // left could fill once the items already owed to the open frames take their byte each
+    // left could fill once the slots already owed to the open frames take their byte each
     // (a map pair takes two). So all reservations together stay within the input's size.
     std::size_t prealloc(std::size_t count, std::size_t min_item_bytes) const {
         const std::size_t left = length_ - pos_;
@@ -91,95 +96,96 @@ private:
     Builder builder_;
     MsgpackError error_ = MsgpackError::Truncated;
     std::vector<Frame> stack_;
-    std::size_t unstarted_ = 0;  // items the open frames still owe whose first byte is unread
+    std::size_t unstarted_ = 0;  // slots the open frames still owe, none of whose bytes are read
 };
 
 template <class Builder>
 Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
-    Item value;
+    Item result;
+    Item* slot = &result;
     for (;;) {
         if (pos_ >= length_) return Unexpected(MsgpackError::Truncated);
-        if (!stack_.empty()) --unstarted_;
-        switch (read_item(value)) {
-            case Step::Failed: return Unexpected(error_);
-            case Step::Opened: continue;
-            case Step::Item: break;
-        }
-        switch (complete(value)) {
-            case Completion::Finished: return Result<Item, MsgpackError>(std::move(value));
-            case Completion::Failed: return Unexpected(error_);
-            case Completion::NeedMore: break;
-        }
+        const Step step = read_item(*slot);
+        if (step == Step::Failed) return Unexpected(error_);
+        if (step == Step::Item && !close_filled_frames()) return Unexpected(error_);
+        if (stack_.empty()) return Result<Item, MsgpackError>(std::move(result));
+        slot = next_slot(stack_.back());
     }
 }
 
-// Hands a finished item to the innermost frame, closing every frame it fills. Finished
-// leaves the outermost value in `value`.
+// After an item is complete: closes every frame that has no slot left. A boxed frame closes
+// only when its inner value ended exactly where the payload does.
 template <class Builder>
-typename DecodeLoop<Builder>::Completion DecodeLoop<Builder>::complete(Item& value) {
-    while (!stack_.empty()) {
-        Frame& frame = stack_.back();
-        switch (frame.kind) {
-            case FrameKind::Array:
-                frame.items.push_back(std::move(value));
-                if (--frame.owed != 0) return Completion::NeedMore;
-                Builder::array(value, std::move(frame.items));
-                break;
-            case FrameKind::Map:
-                if (!frame.has_key) {
-                    frame.key = std::move(value);
-                    frame.has_key = true;
-                    return Completion::NeedMore;
-                }
-                frame.pairs.emplace_back(std::move(frame.key), std::move(value));
-                frame.has_key = false;
-                if (--frame.owed != 0) return Completion::NeedMore;
-                Builder::map(value, std::move(frame.pairs));
-                break;
-            case FrameKind::Boxed:
-                if (pos_ != frame.box_end) {
-                    error_ = MsgpackError::InvalidValue;
-                    return Completion::Failed;
-                }
-                Builder::boxed(value);
-                break;
+bool DecodeLoop<Builder>::close_filled_frames() {
+    while (!stack_.empty() && stack_.back().left == 0) {
+        if (stack_.back().kind == FrameKind::Boxed && pos_ != stack_.back().box_end) {
+            error_ = MsgpackError::InvalidValue;
+            return false;
         }
         stack_.pop_back();
     }
-    return Completion::Finished;
+    return true;
+}
+
+// The slot the next item decodes into. The frame's vector cannot reallocate while a child
+// container lives in its last slot: it grows only when that child is complete.
+template <class Builder>
+typename Builder::Item* DecodeLoop<Builder>::next_slot(Frame& frame) {
+    --frame.left;
+    --unstarted_;
+    switch (frame.kind) {
+        case FrameKind::Array: return &frame.items->emplace_back();
+        case FrameKind::Map:
+            if (frame.left % 2 == 1) return &frame.pairs->emplace_back().first;  // a key
+            return &frame.pairs->back().second;
+        default: return frame.inner;
+    }
 }
 
 template <class Builder>
-typename DecodeLoop<Builder>::Frame* DecodeLoop<Builder>::push_frame(FrameKind kind) {
-    if (stack_.size() >= kMaxOpenContainers) return nullptr;
-    return &stack_.emplace_back(kind);
+void DecodeLoop<Builder>::push_frame(const Frame& frame, std::size_t slots) {
+    stack_.push_back(frame);
+    unstarted_ += slots;
 }
 
 template <class Builder>
 typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_array(std::size_t count, Item& out) {
     if (count == 0) {
-        Builder::array(out, {});
+        out.template emplace<ItemArray>();
         return Step::Item;
     }
-    Frame* frame = push_frame(FrameKind::Array);
-    if (frame == nullptr) return fail(MsgpackError::RecursionLimit);
-    frame->owed = count;
-    frame->items.reserve(prealloc(count, 1));
-    unstarted_ += count;
+    if (stack_full()) return fail(MsgpackError::RecursionLimit);
+    ItemArray& items = out.template emplace<ItemArray>();
+    items.reserve(prealloc(count, 1));
+    Frame frame{FrameKind::Array, count, 0, {}};
+    frame.items = &items;
+    push_frame(frame, count);
     return Step::Opened;
 }
 
 template <class Builder>
 typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_map(std::size_t count, Item& out) {
     if (count == 0) {
-        Builder::map(out, {});
+        out.template emplace<ItemMap>();
         return Step::Item;
     }
-    Frame* frame = push_frame(FrameKind::Map);
-    if (frame == nullptr) return fail(MsgpackError::RecursionLimit);
-    frame->owed = count;
-    frame->pairs.reserve(prealloc(count, 2));
-    unstarted_ += 2 * count;
+    if (stack_full()) return fail(MsgpackError::RecursionLimit);
+    ItemMap& pairs = out.template emplace<ItemMap>();
+    pairs.reserve(prealloc(count, 2));
+    Frame frame{FrameKind::Map, 2 * count, 0, {}};
+    frame.pairs = &pairs;
+    push_frame(frame, 2 * count);
+    return Step::Opened;
+}
+
+// A boxed payload (type 37) is not skipped: its inner value is decoded in place under a
+// frame that checks it ends exactly where the payload does.
+template <class Builder>
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_box(std::size_t length, Item& out) {
+    if (stack_full()) return fail(MsgpackError::RecursionLimit);
+    Frame frame{FrameKind::Boxed, 1, pos_ + length, {}};
+    frame.inner = Builder::open_box(out);
+    push_frame(frame, 1);
     return Step::Opened;
 }
 
@@ -211,20 +217,12 @@ typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_str(std::size_t len
     return Step::Item;
 }
 
-// A boxed payload (type 37) is not skipped: its inner value is decoded in place under a
-// frame that checks it ends exactly where the payload does.
 template <class Builder>
 typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_ext(std::size_t length, Item& out) {
     if (!has(1)) return fail(MsgpackError::Truncated);
     const std::uint8_t type = bytes_[pos_++];
     if (!has(length)) return fail(MsgpackError::Truncated);
-    if (type == ext_code::kBoxed) {
-        Frame* frame = push_frame(FrameKind::Boxed);
-        if (frame == nullptr) return fail(MsgpackError::RecursionLimit);
-        frame->box_end = pos_ + length;
-        unstarted_ += 1;
-        return Step::Opened;
-    }
+    if (type == ext_code::kBoxed) return open_box(length, out);
     const std::uint8_t* payload = bytes_ + pos_;
     pos_ += length;
     return read_ext_payload(type, payload, length, out);

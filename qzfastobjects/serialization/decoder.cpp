@@ -34,12 +34,7 @@ public:
         std::copy_n(p, id.bytes.size(), id.bytes.begin());
         out.emplace<U256>(id);
     }
-    static void array(Value& out, Array&& items) { out.emplace<Array>(std::move(items)); }
-    static void map(Value& out, Map&& pairs) { out.emplace<Map>(std::move(pairs)); }
-    static void boxed(Value& value) {
-        Value inner = std::move(value);
-        value.emplace<Boxed>(std::move(inner));
-    }
+    static Value* open_box(Value& out) { return out.emplace<Boxed>(Value()).inner.get(); }
 
 private:
     bool ext_as_bin_;

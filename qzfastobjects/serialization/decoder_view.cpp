@@ -28,11 +28,8 @@ struct ViewBuilder {
         out.emplace<view::BigInt>(view::BigInt{ByteSpan(p, n)});
     }
     void u256(ValueView& out, const std::uint8_t* p) const { out.emplace<view::U256>(view::U256{p}); }
-    static void array(ValueView& out, view::Array&& items) { out.emplace<view::Array>(std::move(items)); }
-    static void map(ValueView& out, view::Map&& pairs) { out.emplace<view::Map>(std::move(pairs)); }
-    static void boxed(ValueView& value) {
-        auto inner = std::make_unique<ValueView>(std::move(value));
-        value.emplace<view::Boxed>(view::Boxed{std::move(inner)});
+    static ValueView* open_box(ValueView& out) {
+        return out.emplace<view::Boxed>(view::Boxed{std::make_unique<ValueView>()}).inner.get();
     }
 };
 
