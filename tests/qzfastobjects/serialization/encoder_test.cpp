@@ -305,5 +305,24 @@ TEST(EncodeValueToVec, WorksOnEveryThreadAndRepeatedly) {
     b.join();
 }
 
+// A thread-exit destructor that encodes after the thread's scratch buffer is already gone.
+struct EncodesAtThreadExit {
+    Bytes* sink = nullptr;
+    ~EncodesAtThreadExit() {
+        if (sink != nullptr) *sink = encode_value_to_vec(str("late")).value_or(Bytes{});
+    }
+};
+
+TEST(EncodeValueToVec, StillWorksAfterTheThreadsScratchIsReleased) {
+    Bytes late;
+    std::thread([&] {
+        // Constructed before the scratch buffer, so destroyed after it.
+        thread_local EncodesAtThreadExit at_exit;
+        at_exit.sink = &late;
+        ASSERT_TRUE(encode_value_to_vec(i64(1)).has_value());
+    }).join();
+    EXPECT_EQ(late, hex("A4 6C 61 74 65"));
+}
+
 }  // namespace
 }  // namespace qzfastobjects::serialization
