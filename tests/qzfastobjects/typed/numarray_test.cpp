@@ -96,7 +96,8 @@ TEST(NumArrayHeader, ReturnsElementsAndTag) {
     EXPECT_EQ(view->size(), 2u);
     EXPECT_EQ(to_hex(view->elements), "01 00 02 00");
     EXPECT_EQ(to_hex(view->element(1)), "02 00");
-    const auto empty = numarray_header(hex("0B"));
+    const auto tag_only = hex("0B");
+    const auto empty = numarray_header(tag_only);
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(empty->size(), 0u);
 }

@@ -138,7 +138,8 @@ TEST(TypedMapReader, RegionCheckOnItsOwn) {
     EXPECT_EQ(error_of(typedmap_region_check(200, {}, 0)), R"(Invalid("typedmap tag"))");
     // A count far beyond the region stops at the region's end, not after count steps.
     EXPECT_EQ(error_of(typedmap_region_check(12, hex("00 00"), ~std::uint64_t{0})), "Truncated");
-    const auto empty = typedmap_region_check(13, hex("41 42"), 0);
+    const auto unused = hex("41 42");
+    const auto empty = typedmap_region_check(13, unused, 0);
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(empty->count, 0u);
     const auto region = hex("01 02 58 61 62");

@@ -123,7 +123,8 @@ TEST(VarArrayReader, DirectoryIgnoresBytesBeforeTheFirstOffset) {
     ASSERT_TRUE(view.has_value());
     EXPECT_EQ(items_of(*view), (std::vector<std::string>{"a", "bc"}));
     EXPECT_EQ(cursor_items_of(*view), (std::vector<std::string>{"a", "bc"}));
-    const auto empty = vararray_dir_header(hex("00 00 41 42"));
+    const auto no_items = hex("00 00 41 42");
+    const auto empty = vararray_dir_header(no_items);
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(empty->count, 0u);
 }
@@ -144,7 +145,8 @@ TEST(VarArrayReader, SequentialDamageShowsOnlyWhenIndexed) {
     EXPECT_EQ(cursor_items_of(*broken), expected);
 
     // A length of the widest form must not wrap the bounds check.
-    const auto huge = vararray_seq_header(hex("01 01 FF FF FF FF FF FF FF FF"));
+    const auto widest = hex("01 01 FF FF FF FF FF FF FF FF");
+    const auto huge = vararray_seq_header(widest);
     ASSERT_TRUE(huge.has_value());
     EXPECT_FALSE(vararray_item(*huge, 0).has_value());
 }
