@@ -83,7 +83,7 @@ void BM_Kmac256(benchmark::State& state) {
     }
 }
 
-void sizes(benchmark::internal::Benchmark* b) { b->Arg(1024)->Arg(16 * 1024)->Arg(1024 * 1024); }
+void sizes(benchmark::internal::Benchmark* b) { b->Arg(1024)->Arg(16 * 1024)->Arg(64 * 1024)->Arg(1024 * 1024); }
 
 BENCHMARK(BM_M1Encrypt)->Apply(sizes);
 BENCHMARK(BM_M1Decrypt)->Apply(sizes);
