@@ -40,7 +40,8 @@ class EncodeBytesTest(unittest.TestCase):
          "d7ff" + "%016x" % ((123456000 << 34) | 1704067200)),
         (datetime.datetime(1969, 12, 31, 23, 59, 59, 500000, tzinfo=UTC),
          "c70cff" + "%08x" % 500000000 + "ffffffffffffffff"),
-        (datetime.datetime(2600, 1, 1, tzinfo=UTC), "d7ff" + "%016x" % 19880899200),
+        (datetime.datetime(2200, 1, 1, tzinfo=UTC), "d7ff" + "%016x" % 7258118400),
+        (datetime.datetime(2600, 1, 1, tzinfo=UTC), "c70cff00000000" + "%016x" % 19880899200),
     ]
 
     def test_exact_bytes(self):
@@ -73,9 +74,10 @@ class EncodeBytesTest(unittest.TestCase):
 
     def test_duplicate_converted_keys_kept(self):
         class S(str):
-            pass
+            def __str__(self):
+                return "a"
 
-        self.assertEqual(msgpack_encode({"a": 1, S("a"): 2}).hex(), "82a16101a16102")
+        self.assertEqual(msgpack_encode({"a": 1, S("b"): 2}).hex(), "82a16101a16102")
 
     def test_naive_datetime_uses_local_time(self):
         naive = datetime.datetime(2024, 5, 6, 7, 8, 9)
