@@ -1,5 +1,5 @@
 #pragma once
-// Writing fixed-width elements in their little-endian wire order.
+// Fixed-width elements in their little-endian wire order, both ways.
 
 #include <bit>
 #include <cstdint>
@@ -29,6 +29,25 @@ void append_le_elements(common::Bytes& out, std::span<const T> elements) {
             std::memcpy(raw, &element, sizeof(T));
             for (std::size_t i = 0; i < sizeof(T); ++i) *dst++ = raw[sizeof(T) - 1 - i];
         }
+    }
+}
+
+// One element from its wire bytes; `bytes` holds at least sizeof(T) of them. A bool is
+// true for any byte but 0.
+template <FixedElement T>
+T read_le_element(const std::uint8_t* bytes) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return bytes[0] != 0;
+    } else {
+        T element;
+        if constexpr (std::is_same_v<T, U256Bytes> || sizeof(T) == 1 || std::endian::native == std::endian::little) {
+            std::memcpy(&element, bytes, sizeof(T));
+        } else {
+            std::uint8_t raw[sizeof(T)];
+            for (std::size_t i = 0; i < sizeof(T); ++i) raw[i] = bytes[sizeof(T) - 1 - i];
+            std::memcpy(&element, raw, sizeof(T));
+        }
+        return element;
     }
 }
 

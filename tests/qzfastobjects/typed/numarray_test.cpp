@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qzfastobjects/serialization/ext_code.hpp"
+#include "qzfastobjects/typed/le_elements.hpp"
 #include "typed_test_support.hpp"
 
 namespace qzfastobjects::typed {
@@ -100,6 +101,20 @@ TEST(NumArrayHeader, ReturnsElementsAndTag) {
     const auto empty = numarray_header(tag_only);
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(empty->size(), 0u);
+}
+
+TEST(NumArrayHeader, ElementsReadBackToTheirValues) {
+    const std::int32_t numbers[] = {-5, 7, std::numeric_limits<std::int32_t>::max()};
+    const auto value = num_array<std::int32_t>(numbers);
+    ASSERT_TRUE(value.has_value());
+    const auto view = numarray_header(value->as<serialization::Ext>().payload);
+    ASSERT_TRUE(view.has_value());
+    ASSERT_EQ(view->size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(read_le_element<std::int32_t>(view->element(i).data()), numbers[i]);
+    const auto f32 = hex("CD CC 8C 3F");
+    EXPECT_EQ(static_cast<double>(read_le_element<float>(f32.data())), 1.100000023841858);
+    const auto flag = hex("07");
+    EXPECT_TRUE(read_le_element<bool>(flag.data()));
 }
 
 TEST(NumArrayHeader, RefusesDamagedPayloads) {
