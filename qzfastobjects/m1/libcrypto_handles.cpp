@@ -17,22 +17,29 @@ const Algorithms& algorithms() {
     return *fetched;
 }
 
+// Plain data without a destructor, so it stays readable while other thread-local objects
+// are destroyed at thread exit; an m1 call from such a destructor then gets a fresh context.
 struct ThreadContexts {
-    EVP_CIPHER_CTX* by_kind[2] = {nullptr, nullptr};
-    bool lent[2] = {false, false};
+    EVP_CIPHER_CTX* by_kind[2];
+    bool lent[2];
+    bool torn_down;
+};
 
-    ThreadContexts() = default;
-    ThreadContexts(const ThreadContexts&) = delete;
-    ThreadContexts& operator=(const ThreadContexts&) = delete;
-    ~ThreadContexts() {
-        for (EVP_CIPHER_CTX* ctx : by_kind) EVP_CIPHER_CTX_free(ctx);
+thread_local ThreadContexts contexts = {{nullptr, nullptr}, {false, false}, false};
+
+struct ThreadContextsTearDown {
+    void arm() {}
+    ~ThreadContextsTearDown() {
+        for (unsigned i = 0; i < 2; ++i) {
+            // A context still lent out is freed by its borrower when it comes back.
+            if (!contexts.lent[i]) EVP_CIPHER_CTX_free(contexts.by_kind[i]);
+            contexts.by_kind[i] = nullptr;
+        }
+        contexts.torn_down = true;
     }
 };
 
-ThreadContexts& thread_contexts() {
-    thread_local ThreadContexts contexts;
-    return contexts;
-}
+thread_local ThreadContextsTearDown tear_down;
 
 }  // namespace
 
@@ -44,18 +51,19 @@ const EVP_CIPHER* aead_cipher(AeadKind kind) {
 }
 
 EVP_CIPHER_CTX* borrow_aead_context(AeadKind kind) {
-    ThreadContexts& contexts = thread_contexts();
     const auto index = static_cast<unsigned>(kind);
-    if (contexts.lent[index]) return EVP_CIPHER_CTX_new();
+    if (contexts.torn_down || contexts.lent[index]) return EVP_CIPHER_CTX_new();
     EVP_CIPHER_CTX*& slot = contexts.by_kind[index];
-    if (slot == nullptr) slot = EVP_CIPHER_CTX_new();
+    if (slot == nullptr) {
+        tear_down.arm();  // the first use registers the thread-exit cleanup
+        slot = EVP_CIPHER_CTX_new();
+    }
     if (slot != nullptr) contexts.lent[index] = true;
     return slot;
 }
 
 void return_aead_context(AeadKind kind, EVP_CIPHER_CTX* ctx) {
     if (ctx == nullptr) return;
-    ThreadContexts& contexts = thread_contexts();
     const auto index = static_cast<unsigned>(kind);
     if (ctx == contexts.by_kind[index]) {
         EVP_CIPHER_CTX_reset(ctx);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string_view>
 #include <thread>
@@ -252,6 +253,25 @@ TEST(AeadPass, TwoLivePassesOfOneKindStayApart) {
     EXPECT_EQ(out_b, one_shot(chacha(), true, keys.outer_key, keys.outer_nonce, keys.aad, b));
     // And the cached context is usable again afterwards.
     EXPECT_EQ(*fast_decrypt(encrypt(a, kKey), kKey), a);
+}
+
+TEST(M1Cipher, WorksFromThreadExitDestructors) {
+    // This object is made before the thread's first m1 call, so it is destroyed after the
+    // thread's cached cipher contexts are gone, and must still get working ones.
+    static std::atomic<int> round_trips{0};
+    struct EncryptsOnExit {
+        ~EncryptsOnExit() {
+            const Bytes plain = {1, 2, 3};
+            const auto blob = fast_encrypt(plain, kKey);
+            if (blob.has_value() && fast_decrypt(*blob, kKey).value_or(Bytes{}) == plain) ++round_trips;
+        }
+    };
+    std::thread([] {
+        thread_local EncryptsOnExit on_exit;
+        (void)&on_exit;
+        EXPECT_TRUE(fast_encrypt(Bytes{9}, kKey).has_value());
+    }).join();
+    EXPECT_EQ(round_trips.load(), 1);
 }
 
 TEST(M1Cipher, ThreadsKeepTheirOwnContexts) {
