@@ -4,7 +4,7 @@ set -euo pipefail
 dir=$1; seconds=${2:-30}
 root=$(cd "$(dirname "$0")/.." && pwd)
 pids=()
-for target in "$root/$dir"/*_fuzz; do
+for target in "$root/$dir"/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   corpus="$root/$dir/corpus/$name"; mkdir -p "$corpus"
