@@ -1,0 +1,135 @@
+// fdmap_set_path: the splice that serves almost every edit. The new value (or, for a key
+// missing from the last map, the key and value plus that map's new count) is spliced into
+// the stored value region; only the offsets of the top-level entries after the edited one
+// change. Whatever the splice cannot express goes to the general path.
+
+#include <array>
+#include <cstdint>
+#include <limits>
+
+#include "qzfastobjects/fdmap/fdmap_directory.hpp"
+#include "qzfastobjects/fdmap/map_descent.hpp"
+#include "qzfastobjects/fdmap/msgpack_str.hpp"
+#include "qzfastobjects/fdmap/set_path.hpp"
+#include "qzfastobjects/fdmap/wire_markers.hpp"
+#include "qzfastobjects/serialization/encoder.hpp"
+#include "qzfastobjects/typed/quic_varint.hpp"
+
+namespace qzfastobjects::fdmap {
+namespace {
+
+constexpr std::array<std::uint8_t, 3> kEmptyFdmap = {0xD4, 0x1E, 0x00};
+
+// Replaces `removed` bytes at `at` (a position in the payload) with `inserted`.
+struct Edit {
+    std::size_t at;
+    std::size_t removed;
+    ByteSpan inserted;
+};
+
+// Positions of the edit in the payload, or none when the general path must do it.
+struct Splice {
+    std::array<Edit, 2> edits;
+    std::size_t count;
+    std::int64_t delta;  // change in the value region's length
+};
+
+}  // namespace
+
+Result<Bytes, WireError> fdmap_set_path(ByteSpan bytes, std::span<const std::string_view> segments,
+                                        const Value& value) {
+    if (bytes.empty()) return set_path_fdmap_level(kEmptyFdmap, segments, value);
+    const std::size_t header_length = ext_header_length(bytes[0]);
+    if (header_length == 0) return Unexpected(WireError::invalid("set_path: not an ext"));
+    if (bytes.size() < header_length || bytes[header_length - 1] != serialization::ext_code::kFdmap ||
+        segments.empty())
+        return set_path_fdmap_level(bytes, segments, value);
+
+    // The cookie bytes hold exactly one extension value, so its payload is the rest.
+    const ByteSpan payload = bytes.subspan(header_length);
+    const FdmapDirectory directory =
+        QZ_TRY(read_fdmap_directory(payload, "set_path: fdmap count exceeds payload"));
+    const auto target = find_fdmap_key(directory.entries, segments[0]);
+    if (!target) return set_path_fdmap_level(bytes, segments, value);
+
+    std::size_t slot_start = directory.end;
+    std::size_t slot_end = directory.end;
+    for (std::size_t i = 0; i <= *target; ++i) {
+        slot_start = slot_end;
+        auto skipped = serialization::skip_value(payload.data(), payload.size(), slot_end);
+        if (!skipped) return Unexpected(fdmap_value_error(skipped.error()));
+    }
+    const ByteSpan slot = payload.subspan(slot_start, slot_end - slot_start);
+
+    const MapDescent descent = QZ_TRY(descend_maps(slot, 0, segments, 1));
+    if (descent.stop == MapDescent::Stop::NotMap ||
+        (descent.stop == MapDescent::Stop::Missing && descent.segment + 1 != segments.size()))
+        return set_path_fdmap_level(bytes, segments, value);
+
+    Bytes encoded;
+    if (auto written = serialization::encode_value(value, encoded, 0); !written)
+        return Unexpected(fdmap_value_error(written.error()));
+
+    Splice splice{};
+    Bytes header;
+    Bytes inserted;
+    if (descent.stop == MapDescent::Stop::Found) {
+        std::size_t end = descent.at;
+        auto skipped = serialization::skip_value(slot.data(), slot.size(), end);
+        if (!skipped) return Unexpected(fdmap_value_error(skipped.error()));
+        const std::size_t removed = end - descent.at;
+        splice.edits[0] = {slot_start + descent.at, removed, encoded};
+        splice.count = 1;
+        splice.delta = static_cast<std::int64_t>(encoded.size()) - static_cast<std::int64_t>(removed);
+    } else {
+        QZ_TRY(write_map_header(slot[descent.at], descent.header.count + 1, header));
+        if (header.size() != descent.header.length) return set_path_fdmap_level(bytes, segments, value);
+        if (!write_msgpack_str(inserted, segments.back())) return Unexpected(WireError::invalid("set_path: leaf key"));
+        common::append(inserted, encoded);
+        splice.edits[0] = {slot_start + descent.at, header.size(), header};
+        splice.edits[1] = {slot_start + descent.map_end, 0, inserted};
+        splice.count = 2;
+        splice.delta = static_cast<std::int64_t>(inserted.size());
+    }
+
+    // New offsets, and the new payload length that follows from them.
+    const auto& entries = directory.entries;
+    std::vector<std::uint64_t> offsets;
+    offsets.reserve(entries.size());
+    std::uint64_t length = directory.count.length;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::uint64_t offset = entries[i].offset;
+        if (i > *target) {
+            if (splice.delta < 0 && offset < static_cast<std::uint64_t>(-splice.delta))
+                return Unexpected(WireError::too_large());
+            offset += static_cast<std::uint64_t>(splice.delta);
+        }
+        const std::size_t offset_size = typed::quic_varint_size(offset);
+        if (offset_size == 0) return Unexpected(WireError::too_large());
+        offsets.push_back(offset);
+        length += (entries[i].key_end - entries[i].key_start) + offset_size;
+    }
+    length += payload.size() - directory.end;
+    length += static_cast<std::uint64_t>(splice.delta);  // the region never shrinks below zero
+    if (length > std::numeric_limits<std::uint32_t>::max()) return Unexpected(WireError::too_large());
+
+    Bytes out;
+    out.reserve(6 + static_cast<std::size_t>(length));
+    serialization::write_ext_header(out, serialization::ext_code::kFdmap, static_cast<std::size_t>(length));
+    common::append(out, payload.first(directory.count.length));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        common::append(out, key_bytes(payload, entries[i]));
+        (void)typed::write_quic_varint(out, offsets[i]);
+    }
+    std::size_t copied = directory.end;
+    for (std::size_t e = 0; e < splice.count; ++e) {
+        const Edit& edit = splice.edits[e];
+        common::append(out, payload.subspan(copied, edit.at - copied));
+        common::append(out, edit.inserted);
+        copied = edit.at + edit.removed;
+    }
+    common::append(out, payload.subspan(copied));
+    return out;
+}
+
+}  // namespace qzfastobjects::fdmap
