@@ -19,7 +19,7 @@ constexpr std::size_t kRate = 136;  // Keccak[512] rate in bytes, also the bytep
 constexpr std::uint8_t kFunctionName[] = {'K', 'M', 'A', 'C'};
 
 // left_encode / right_encode of a length in bits. The byte count times 8 can need 67 bits,
-// so the value part takes up to 9 bytes.
+// so the value itself takes up to 9 bytes.
 class BitLengthCode {
 public:
     enum class Side { Left, Right };
