@@ -23,8 +23,10 @@ bool register_header_items(PyObject* module) {
 
 // The attribute order here is the order of __all__.
 bool module_init(PyObject* module) {
-    return add_command_object_class(module) &&
+    return add_zvis_object_class(module) &&
+           add_command_object_class(module) &&
            register_header_items(module) &&
+           register_codec_functions(module) &&
            register_msgpack_functions(module);
 }
 
