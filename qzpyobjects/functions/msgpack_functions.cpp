@@ -2,6 +2,8 @@
 
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
+#include "qzpyobjects/conversion/direct_decoder.hpp"
+#include "qzpyobjects/conversion/direct_encoder.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
 #include "qzpyobjects/conversion/value_to_py.hpp"
 #include "qzpyobjects/glue/args.hpp"
@@ -27,6 +29,9 @@ QZ_SIGNATURE(encode_signature, "msgpack_encode()", {"obj"});
 PyObject* msgpack_encode(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     Bound<1> bound;
     if (!bind(encode_signature, args, nargs, kwnames, bound)) return nullptr;
+    conversion::DirectOutcome outcome;
+    PyObject* direct = conversion::encode_direct(bound[0], outcome);
+    if (outcome != conversion::DirectOutcome::StepAside) return direct;
     ser::Value value;
     if (!conversion::py_to_value(bound[0], 0, value)) return nullptr;
     auto encoded = ser::encode_value_to_vec(value);
@@ -42,6 +47,7 @@ PyObject* msgpack_decode(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
     qzfastobjects::common::ByteSpan data;
     bool raw_str = false;
     if (!arg(bound[0], "data", data) || !optional_arg(bound[1], "raw_str", raw_str)) return nullptr;
+    if (PyObject* direct = conversion::decode_direct(data, raw_str)) return direct;
     auto decoded = ser::decode_value_exact(data, raw_str);
     if (!decoded) return raise_msgpack_error(decoded.error());
     return conversion::value_to_py(*decoded);
