@@ -14,5 +14,5 @@ scripts/build.sh build-asan -DQZ_SANITIZE=ON -DQZ_PYTHON=OFF -DQZ_BENCH=OFF
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DQZ_FUZZ=ON
 scripts/fuzz.sh build-fuzz "$fuzz_seconds"
 
-scripts/build.sh build
+scripts/build.sh build -DQZ_SANITIZE=OFF -DQZ_FUZZ=OFF -DQZ_PYTHON=ON -DQZ_BENCH=ON
 cd build && ctest --output-on-failure -j "$jobs"
