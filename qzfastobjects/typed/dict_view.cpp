@@ -5,6 +5,7 @@
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
+#include "qzfastobjects/serialization/utf8.hpp"
 #include "qzfastobjects/typed/quic_varint.hpp"
 
 namespace qzfastobjects::typed {
@@ -35,8 +36,33 @@ std::optional<Header> map_header(ByteSpan bytes) {
     return Header{common::get_be(bytes.data() + 1, static_cast<unsigned>(length - 1)), length};
 }
 
+// Keys are nearly always strings: those are read here directly, with the decoder's own
+// checks (length within the bytes, strict UTF-8); everything else goes to the decoder.
+std::optional<std::string_view> read_str_key(ByteSpan bytes, std::size_t& pos) {
+    const std::uint8_t marker = bytes[pos];
+    std::size_t header = 1;
+    std::size_t length = 0;
+    if (marker >= 0xA0 && marker <= 0xBF) {
+        length = marker & 0x1F;
+    } else if (marker >= 0xD9 && marker <= 0xDB) {
+        header = 1 + (std::size_t{1} << (marker - 0xD9));
+        if (bytes.size() - pos < header) return std::nullopt;
+        length = static_cast<std::size_t>(common::get_be(bytes.data() + pos + 1, static_cast<unsigned>(header - 1)));
+    } else {
+        return std::nullopt;
+    }
+    if (bytes.size() - pos - header < length) return std::nullopt;
+    const std::uint8_t* text = bytes.data() + pos + header;
+    if (!serialization::is_valid_utf8(text, length)) return std::nullopt;
+    pos += header + length;
+    return std::string_view(reinterpret_cast<const char*>(text), length);
+}
+
 // Reads the key at `pos` and moves past it; the key's text when it is a string.
 Result<std::optional<std::string_view>, WireError> read_key(ByteSpan bytes, std::size_t& pos) {
+    if (pos < bytes.size()) {
+        if (const auto text = read_str_key(bytes, pos)) return std::optional(*text);
+    }
     auto key = serialization::decode_value_view(bytes.data(), bytes.size(), pos);
     if (!key) return Unexpected(value_error(key.error()));
     if (const auto* text = key->get_if<serialization::view::Str>()) return std::optional(text->text);
