@@ -27,7 +27,8 @@ bool module_init(PyObject* module) {
            add_command_object_class(module) &&
            register_header_items(module) &&
            register_codec_functions(module) &&
-           register_msgpack_functions(module);
+           register_msgpack_functions(module) &&
+           register_typed_functions(module);
 }
 
 int module_exec(PyObject* module) {

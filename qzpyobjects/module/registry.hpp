@@ -9,5 +9,6 @@ bool add_zvis_object_class(PyObject* module);
 bool add_command_object_class(PyObject* module);
 bool register_codec_functions(PyObject* module);
 bool register_msgpack_functions(PyObject* module);
+bool register_typed_functions(PyObject* module);
 
 }  // namespace qzpyobjects

@@ -1,0 +1,61 @@
+#include "qzpyobjects/typed/typed_value.hpp"
+
+#include "qzfastobjects/serialization/ext_code.hpp"
+#include "qzpyobjects/conversion/typed_value_hook.hpp"
+
+namespace qzpyobjects::typed {
+namespace {
+
+using Class = TypedValueClass;
+namespace ser = qzfastobjects::serialization;
+namespace ext_code = qzfastobjects::serialization::ext_code;
+
+const char* kind_name(const Value& value) {
+    if (value.is<ser::U256>()) return "u256";
+    if (value.is<ser::BigInt>()) return "bigint";
+    if (const auto* ext = value.get_if<ser::Ext>()) {
+        switch (ext->code) {
+            case ext_code::kNumArray: return "num_array";
+            case ext_code::kVarArraySeq: return "var_array/seq";
+            case ext_code::kVarArrayDir: return "var_array/dir";
+            case ext_code::kTypedMap: return "typed_map";
+            default: break;
+        }
+    }
+    return "typed";
+}
+
+PyObject* typed_value_repr(PyObject* self) {
+    return PyUnicode_FromFormat("<TypedValue %s>", kind_name(Class::value(self)));
+}
+
+}  // namespace
+
+const glue::ClassSpec TypedValueClass::spec = {
+    "TypedValue", "qzpyobjects._qzobjects.TypedValue",
+    "Готовое значение ядра с типом расширения от 31 до 36: типизированный массив, карта или "
+    "256-битный идентификатор.\n\n"
+    "Создаётся функциями num_array, var_array, typed_map и u256 и после создания не меняется. "
+    "Когда объект попадает в полезную нагрузку, py_to_value копирует внутреннее значение как есть, "
+    "не преобразуя его заново."};
+
+void TypedValueClass::add_slots(std::vector<PyType_Slot>& slots) {
+    slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&glue::unary_entry<typed_value_repr>)});
+}
+
+}  // namespace qzpyobjects::typed
+
+namespace qzpyobjects::conversion {
+
+const qzfastobjects::serialization::Value* typed_value_contents(PyObject* object) {
+    // The type exists once the module has initialised; without it no instance can exist.
+    PyTypeObject* type = typed::TypedValueClass::type_or_null();
+    if (!type) {
+        PyErr_Clear();
+        return nullptr;
+    }
+    if (Py_TYPE(object) != type) return nullptr;  // the class cannot be subclassed
+    return &typed::TypedValueClass::value(object);
+}
+
+}  // namespace qzpyobjects::conversion

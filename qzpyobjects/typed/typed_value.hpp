@@ -1,0 +1,17 @@
+#pragma once
+// TypedValue: a finished typed wire value (numarray, vararray, typedmap or a 256-bit
+// identifier) that Python code places in payloads as an opaque, immutable object.
+
+#include "qzfastobjects/serialization/value.hpp"
+#include "qzpyobjects/glue/class_glue.hpp"
+
+namespace qzpyobjects::typed {
+
+using qzfastobjects::serialization::Value;
+
+struct TypedValueClass : glue::NativeClass<TypedValueClass, Value> {
+    static const glue::ClassSpec spec;
+    static void add_slots(std::vector<PyType_Slot>& slots);
+};
+
+}  // namespace qzpyobjects::typed
