@@ -64,7 +64,8 @@ PyObject* numarray_to_py(ByteSpan payload) {
 }
 
 PyObject* vararray_to_py(std::uint8_t code, ByteSpan payload) {
-    auto view = code == ext_code::kVarArraySeq ? core::vararray_seq_header(payload) : core::vararray_dir_header(payload);
+    auto view =
+        code == ext_code::kVarArraySeq ? core::vararray_seq_header(payload) : core::vararray_dir_header(payload);
     if (!view) return typed_wire_error_to_value_error(view.error());
     const bool text = view->kind == VarKind::Str;
     const std::string_view reason = text ? "var_array str" : "var_array bin";

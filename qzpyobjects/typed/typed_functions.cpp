@@ -90,8 +90,9 @@ PyObject* var_array(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
     VarItems converted;
     if (!collect_var_items(items.list, kind, converted)) return nullptr;
     // Checked only now: an item's error is reported before a bad layout.
-    if (layout == "seq") return typed_value_from(core::var_array_seq_bytes(kind, std::span<const ByteSpan>(converted.items)));
-    if (layout == "dir") return typed_value_from(core::var_array_dir_bytes(kind, std::span<const ByteSpan>(converted.items)));
+    const std::span<const ByteSpan> slices(converted.items);
+    if (layout == "seq") return typed_value_from(core::var_array_seq_bytes(kind, slices));
+    if (layout == "dir") return typed_value_from(core::var_array_dir_bytes(kind, slices));
     return raise_value_error("var_array: unknown layout '" + std::string(layout) + "' (expected seq|dir)");
 }
 
