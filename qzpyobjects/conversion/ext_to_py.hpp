@@ -1,14 +1,12 @@
 #pragma once
-// Extension values with a Python form: fdmap maps (30) and the typed layouts (31..34).
+// Extension values with a Python form of their own: the typed layouts (31..34). Every other
+// code but fdmap (30, handled with the maps) has none.
 
 #include "qzfastobjects/serialization/value.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
 namespace qzpyobjects::conversion {
 
-enum class MapRule { LastWins, FirstWins };
-
-// The Python object of an extension value, by the map rule of the caller.
-PyObject* ext_to_py(const qzfastobjects::serialization::Ext& ext, MapRule rule);
+PyObject* ext_to_py(const qzfastobjects::serialization::Ext& ext);
 
 }  // namespace qzpyobjects::conversion

@@ -2,6 +2,8 @@
 
 #include <variant>
 
+#include "qzfastobjects/fdmap/decode_fdmap.hpp"
+#include "qzfastobjects/serialization/ext_code.hpp"
 #include "qzpyobjects/conversion/ext_to_py.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/ref.hpp"
@@ -33,66 +35,93 @@ PyObject* big_int_to_py(const BigInt& big) {
     return kwargs ? PyObject_Call(from_bytes.get(), args.get(), kwargs.get()) : nullptr;
 }
 
-PyObject* array_to_py(const Array& items) {
-    Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        PyObject* item = value_to_py(items[i]);
-        if (!item) return nullptr;
-        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);  // steals item
-    }
-    return list.release();
-}
+enum class MapRule { LastWins, FirstWins };
 
-PyObject* map_to_py(const Map& pairs, MapRule rule) {
-    Ref dict = Ref::steal(PyDict_New());
-    if (!dict) return nullptr;
-    for (const auto& [key_value, item_value] : pairs) {
-        Ref key = Ref::steal(value_to_py(key_value));
-        if (!key) return nullptr;
-        if (rule == MapRule::FirstWins) {
-            int present = PyDict_Contains(dict.get(), key.get());
-            if (present < 0) return nullptr;
-            if (present) continue;  // never converted, so a later duplicate cannot fail
+// One conversion walk. `fdmap_` counts the fdmap levels the walk is inside, so maps nested
+// in maps stay bounded however they are reached (directly, or through arrays and maps).
+class Converter {
+public:
+    explicit Converter(qzfastobjects::fdmap::FdmapDecodeContext fdmap = {}) : fdmap_(fdmap) {}
+
+    PyObject* value(const Value& value) {
+        switch (value.kind()) {
+            case Kind::Nil: Py_RETURN_NONE;
+            case Kind::Bool: return PyBool_FromLong(value.as<bool>());
+            case Kind::Int: return PyLong_FromLongLong(value.as<std::int64_t>());
+            case Kind::UInt: return PyLong_FromUnsignedLongLong(value.as<UInt>().value);
+            case Kind::Float: return PyFloat_FromDouble(value.as<double>());
+            case Kind::Str: {
+                const std::string& text = value.as<Str>().text;
+                return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
+            }
+            case Kind::Bin: return glue::new_bytes(value.as<Bin>().bytes);
+            case Kind::Array: return array(value.as<Array>());
+            case Kind::Map: return map(value.as<Map>(), MapRule::LastWins);
+            case Kind::Timestamp: return timestamp_to_py(value.as<Timestamp>());
+            case Kind::Ext: return ext(value.as<Ext>(), MapRule::LastWins);
+            case Kind::BigInt: return big_int_to_py(value.as<BigInt>());
+            case Kind::U256: return glue::new_bytes(value.as<U256>().bytes);
+            case Kind::Boxed: return this->value(*value.as<Boxed>().inner);
         }
-        Ref item = Ref::steal(rule == MapRule::FirstWins ? cookie_value_to_py(item_value) : value_to_py(item_value));
-        if (!item || PyDict_SetItem(dict.get(), key.get(), item.get()) < 0) return nullptr;
+        return nullptr;
     }
-    return dict.release();
-}
+
+    // Only maps (and fdmap maps) take the first-wins rule; everything else, arrays
+    // included, converts as a whole by the last-wins rule.
+    PyObject* cookie_value(const Value& value) {
+        if (value.is<Map>()) return map(value.as<Map>(), MapRule::FirstWins);
+        if (const Ext* e = value.get_if<Ext>(); e && e->code == qzfastobjects::serialization::ext_code::kFdmap)
+            return ext(*e, MapRule::FirstWins);
+        return this->value(value);
+    }
+
+private:
+    PyObject* array(const Array& items) {
+        Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
+        if (!list) return nullptr;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            PyObject* item = value(items[i]);
+            if (!item) return nullptr;
+            PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);  // steals item
+        }
+        return list.release();
+    }
+
+    PyObject* map(const Map& pairs, MapRule rule) {
+        Ref dict = Ref::steal(PyDict_New());
+        if (!dict) return nullptr;
+        for (const auto& [key_value, item_value] : pairs) {
+            Ref key = Ref::steal(value(key_value));
+            if (!key) return nullptr;
+            if (rule == MapRule::FirstWins) {
+                int present = PyDict_Contains(dict.get(), key.get());
+                if (present < 0) return nullptr;
+                if (present) continue;  // never converted, so a later duplicate cannot fail
+            }
+            Ref item = Ref::steal(rule == MapRule::FirstWins ? cookie_value(item_value) : value(item_value));
+            if (!item || PyDict_SetItem(dict.get(), key.get(), item.get()) < 0) return nullptr;
+        }
+        return dict.release();
+    }
+
+    PyObject* ext(const Ext& e, MapRule rule) {
+        if (e.code != qzfastobjects::serialization::ext_code::kFdmap) return ext_to_py(e);
+        auto decoded = qzfastobjects::fdmap::decode_fdmap_entries(e.payload, fdmap_);
+        if (!decoded) {
+            PyErr_SetObject(PyExc_ValueError, Ref::steal(glue::new_str("fdmap decode: " + decoded.error().debug())).get());
+            return nullptr;
+        }
+        Converter inner(fdmap_.nested());
+        return inner.map(decoded->as<Map>(), rule);
+    }
+
+    qzfastobjects::fdmap::FdmapDecodeContext fdmap_;
+};
 
 }  // namespace
 
-PyObject* value_to_py(const Value& value) {
-    switch (value.kind()) {
-        case Kind::Nil: Py_RETURN_NONE;
-        case Kind::Bool: return PyBool_FromLong(value.as<bool>());
-        case Kind::Int: return PyLong_FromLongLong(value.as<std::int64_t>());
-        case Kind::UInt: return PyLong_FromUnsignedLongLong(value.as<UInt>().value);
-        case Kind::Float: return PyFloat_FromDouble(value.as<double>());
-        case Kind::Str: {
-            const std::string& text = value.as<Str>().text;
-            return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
-        }
-        case Kind::Bin: return glue::new_bytes(value.as<Bin>().bytes);
-        case Kind::Array: return array_to_py(value.as<Array>());
-        case Kind::Map: return map_to_py(value.as<Map>(), MapRule::LastWins);
-        case Kind::Timestamp: return timestamp_to_py(value.as<Timestamp>());
-        case Kind::Ext: return ext_to_py(value.as<Ext>(), MapRule::LastWins);
-        case Kind::BigInt: return big_int_to_py(value.as<BigInt>());
-        case Kind::U256: return glue::new_bytes(value.as<U256>().bytes);
-        case Kind::Boxed: return value_to_py(*value.as<Boxed>().inner);
-    }
-    return nullptr;
-}
+PyObject* value_to_py(const Value& value) { return Converter().value(value); }
 
-PyObject* cookie_value_to_py(const Value& value) {
-    // Only maps (and fdmap maps) take the first-wins rule; everything else, arrays
-    // included, converts as a whole by value_to_py.
-    if (value.is<Map>()) return map_to_py(value.as<Map>(), MapRule::FirstWins);
-    if (const Ext* ext = value.get_if<Ext>(); ext && ext->code == 30) return ext_to_py(*ext, MapRule::FirstWins);
-    return value_to_py(value);
-}
+PyObject* cookie_value_to_py(const Value& value) { return Converter().cookie_value(value); }
 
 }  // namespace qzpyobjects::conversion
-
