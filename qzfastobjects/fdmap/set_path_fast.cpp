@@ -13,6 +13,7 @@
 #include "qzfastobjects/fdmap/set_path.hpp"
 #include "qzfastobjects/fdmap/wire_markers.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
+#include "qzfastobjects/serialization/ext_code.hpp"
 #include "qzfastobjects/typed/quic_varint.hpp"
 
 namespace qzfastobjects::fdmap {

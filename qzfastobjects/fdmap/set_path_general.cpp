@@ -13,6 +13,7 @@
 #include "qzfastobjects/fdmap/wire_markers.hpp"
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
+#include "qzfastobjects/serialization/ext_code.hpp"
 
 namespace qzfastobjects::fdmap {
 namespace {

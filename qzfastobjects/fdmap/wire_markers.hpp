@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "qzfastobjects/common/bytes.hpp"
-#include "qzfastobjects/serialization/ext_code.hpp"
 
 namespace qzfastobjects::fdmap {
 
@@ -45,12 +44,6 @@ inline std::optional<ExtParts> read_ext_parts(ByteSpan bytes) {
     else length = static_cast<std::size_t>(common::get_be(bytes.data() + 1, static_cast<unsigned>(header - 2)));
     if (bytes.size() - header < length) return std::nullopt;
     return ExtParts{bytes[header - 1], bytes.subspan(header, length), header + length};
-}
-
-// True when `bytes` is exactly one fdmap extension value.
-inline bool is_whole_fdmap_ext(ByteSpan bytes) {
-    const auto ext = read_ext_parts(bytes);
-    return ext && ext->code == serialization::ext_code::kFdmap && ext->total == bytes.size();
 }
 
 }  // namespace qzfastobjects::fdmap
