@@ -22,7 +22,7 @@ def mixed_dict():
         elif kind == 1:
             out[key] = rng.random()
         elif kind == 2:
-            out[key] = "value-" + "x" * rng.randrange(5, 30)
+            out[key] = "value-" + "x" * rng.randrange(20, 50)
         elif kind == 3:
             out[key] = [rng.randrange(100) for _ in range(3)]
         else:
@@ -32,8 +32,10 @@ def mixed_dict():
 
 def tree(depth=0, rng=random.Random(2)):
     if depth == 3:
-        return {"name": f"file{rng.randrange(10**6)}.txt", "size": rng.randrange(10**7), "type": "file",
-                "mtime": 1700000000 + rng.randrange(10**6), "mode": 0o644}
+        name = f"file{rng.randrange(10**6)}.txt"
+        return {"name": name, "path": f"/srv/data/projects/{depth}/{name}", "size": rng.randrange(10**7),
+                "type": "file", "mtime": 1700000000 + rng.randrange(10**6), "mode": 0o644,
+                "owner": "www-data", "hidden": False}
     children = [tree(depth + 1, rng) for _ in range(10)]
     return {"name": f"dir{rng.randrange(1000)}", "type": "dir", "mode": 0o755, "children": children}
 

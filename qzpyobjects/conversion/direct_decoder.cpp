@@ -5,7 +5,7 @@
 #include "qzfastobjects/serialization/big_endian.hpp"
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
-#include "qzpyobjects/conversion/key_cache.hpp"
+#include "qzpyobjects/conversion/text_cache.hpp"
 #include "qzpyobjects/conversion/value_to_py.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
@@ -98,7 +98,7 @@ private:
         const char* at = take(n);
         if (!at) return nullptr;
         if (raw_str_) return PyBytes_FromStringAndSize(at, static_cast<Py_ssize_t>(n));
-        return PyUnicode_DecodeUTF8(at, static_cast<Py_ssize_t>(n), "strict");
+        return texts_.get(at, n, reading_key_);
     }
 
     PyObject* bin(std::size_t n) {
@@ -126,23 +126,15 @@ private:
         return list.release();
     }
 
-    PyObject* key() {
-        if (p_ == end_ || raw_str_) return value();
-        std::uint8_t m = *p_;
-        if (m < 0xA0 || m > 0xBF) return value();
-        std::size_t n = m & 0x1F;
-        ++p_;
-        const char* at = take(n);
-        return at ? keys_.get(at, n) : nullptr;
-    }
-
     PyObject* map(std::size_t count) {
         if (count == 0) return PyDict_New();
         if (!enter(count, 2)) return nullptr;
         Ref dict = Ref::steal(PyDict_New());
         if (!dict) return nullptr;
         for (std::size_t i = 0; i < count; ++i) {
-            Ref k = Ref::steal(key());
+            reading_key_ = true;
+            Ref k = Ref::steal(value());
+            reading_key_ = false;
             Ref v = k ? Ref::steal(value()) : Ref();
             if (!v || PyDict_SetItem(dict.get(), k.get(), v.get()) < 0) return nullptr;
         }
@@ -178,7 +170,8 @@ private:
     const std::uint8_t* end_;
     bool raw_str_;
     std::size_t open_ = 0;
-    KeyCache keys_;
+    bool reading_key_ = false;
+    TextCache texts_;
 };
 
 }  // namespace

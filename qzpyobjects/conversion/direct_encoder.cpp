@@ -152,13 +152,16 @@ private:
         Py_ssize_t count = size_of(seq);
         std::size_t header_at = used_;
         if (Outcome header = open(wire::kArrayForms, count, depth); header != Outcome::Done) return header;
+        bool python_ran = false;  // only Python code can shrink the list under us
         for (Py_ssize_t i = 0; i < count; ++i) {
-            if (i >= size_of(seq)) {
+            if (python_ran && i >= size_of(seq)) {
                 if (i == 0 && depth >= ser::kMaxEncodeDepth) return Outcome::StepAside;
                 shrink_header(header_at, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(i));
                 break;
             }
-            if (Outcome r = item(item_at(seq, i), depth + 1); r != Outcome::Done) return r;
+            PyObject* element = item_at(seq, i);
+            python_ran = !is_inert(Py_TYPE(element));
+            if (Outcome r = item(element, depth + 1); r != Outcome::Done) return r;
         }
         return Outcome::Done;
     }
@@ -168,15 +171,26 @@ private:
         if (Outcome header = open(wire::kMapForms, count, depth); header != Outcome::Done) return header;
         Py_ssize_t pos = 0, fetched = 0;
         PyObject *key, *val;
+        bool python_ran = false;  // only Python code can change the dict under us
         for (;;) {
-            if (PyDict_Size(dict) != count) glue::panic("dictionary changed size during iteration");
+            if (python_ran && PyDict_Size(dict) != count) glue::panic("dictionary changed size during iteration");
             if (!PyDict_Next(dict, &pos, &key, &val)) break;
             if (++fetched > count) glue::panic("dictionary keys changed during iteration");
-            Ref hold_key = Ref::borrow(key), hold_value = Ref::borrow(val);
-            if (Outcome r = value(key, depth + 1); r != Outcome::Done) return r;
-            if (Outcome r = value(val, depth + 1); r != Outcome::Done) return r;
+            python_ran = !is_inert(Py_TYPE(key)) || !is_inert(Py_TYPE(val));
+            if (Outcome r = python_ran ? held_pair(key, val, depth + 1) : pair(key, val, depth + 1); r != Outcome::Done)
+                return r;
         }
         return Outcome::Done;
+    }
+
+    Outcome pair(PyObject* key, PyObject* val, std::size_t depth) {
+        Outcome r = value(key, depth);
+        return r == Outcome::Done ? value(val, depth) : r;
+    }
+
+    Outcome held_pair(PyObject* key, PyObject* val, std::size_t depth) {
+        Ref hold_key = Ref::borrow(key), hold_value = Ref::borrow(val);
+        return pair(key, val, depth);
     }
 
     // Everything without a fast form: the general conversion, then the Value encoder.

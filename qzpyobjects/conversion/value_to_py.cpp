@@ -1,8 +1,10 @@
 #include "qzpyobjects/conversion/value_to_py.hpp"
 
+#include <utility>
 #include <variant>
 
 #include "qzfastobjects/fdmap/decode_fdmap.hpp"
+#include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
 #include "qzpyobjects/conversion/ext_to_py.hpp"
 #include "qzpyobjects/glue/convert.hpp"
@@ -37,8 +39,9 @@ PyObject* big_int_to_py(const BigInt& big) {
 
 enum class MapRule { LastWins, FirstWins };
 
-// One conversion walk. `fdmap_` counts the fdmap levels the walk is inside, so maps nested
-// in maps stay bounded however they are reached (directly, or through arrays and maps).
+// One conversion walk. `fdmap_` counts the fdmap levels the walk is inside and `open_` the
+// containers open across all of them, so maps nested in maps stay bounded, in work and in
+// native stack, however the levels are reached (directly, or through arrays and maps).
 class Converter {
 public:
     explicit Converter(qzfastobjects::fdmap::FdmapDecodeContext fdmap = {}) : fdmap_(fdmap) {}
@@ -61,7 +64,7 @@ public:
             case Kind::Ext: return ext(value.as<Ext>(), MapRule::LastWins);
             case Kind::BigInt: return big_int_to_py(value.as<BigInt>());
             case Kind::U256: return glue::new_bytes(value.as<U256>().bytes);
-            case Kind::Boxed: return this->value(*value.as<Boxed>().inner);
+            case Kind::Boxed: return boxed(*value.as<Boxed>().inner);
         }
         return nullptr;
     }
@@ -76,7 +79,14 @@ public:
     }
 
 private:
+    PyObject* boxed(const Value& inner) {
+        OpenContainer scope(open_);
+        return scope ? value(inner) : nesting_too_deep();
+    }
+
     PyObject* array(const Array& items) {
+        OpenContainer scope(open_);
+        if (!scope) return nesting_too_deep();
         Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
         if (!list) return nullptr;
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -88,6 +98,8 @@ private:
     }
 
     PyObject* map(const Map& pairs, MapRule rule) {
+        OpenContainer scope(open_);
+        if (!scope) return nesting_too_deep();
         Ref dict = Ref::steal(PyDict_New());
         if (!dict) return nullptr;
         for (const auto& [key_value, item_value] : pairs) {
@@ -111,11 +123,30 @@ private:
             PyErr_SetObject(PyExc_ValueError, Ref::steal(glue::new_str("fdmap decode: " + decoded.error().debug())).get());
             return nullptr;
         }
-        Converter inner(fdmap_.nested());
-        return inner.map(decoded->as<Map>(), rule);
+        auto outer = std::exchange(fdmap_, fdmap_.nested());
+        PyObject* result = map(decoded->as<Map>(), rule);
+        fdmap_ = outer;
+        return result;
+    }
+
+    // The decoder's own bound on open containers, applied across fdmap levels too.
+    class OpenContainer {
+    public:
+        explicit OpenContainer(std::size_t& open) : open_(open) { ++open_; }
+        ~OpenContainer() { --open_; }
+        explicit operator bool() const { return open_ <= qzfastobjects::serialization::kMaxOpenContainers; }
+
+    private:
+        std::size_t& open_;
+    };
+
+    static PyObject* nesting_too_deep() {
+        PyErr_SetString(PyExc_ValueError, "fdmap decode: Invalid(\"fdmap nesting too deep\")");
+        return nullptr;
     }
 
     qzfastobjects::fdmap::FdmapDecodeContext fdmap_;
+    std::size_t open_ = 0;
 };
 
 }  // namespace

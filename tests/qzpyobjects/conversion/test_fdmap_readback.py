@@ -77,6 +77,22 @@ class FdmapReadbackTest(unittest.TestCase):
             value = value["k"]
         self.assertEqual(value, {})
 
+    def test_containers_are_counted_across_levels(self):
+        # Each level alone is shallow; together they exceed what one document may nest.
+        def level(inner, arrays):
+            payload = b"\x01\xa1k\x00" + b"\x91" * arrays + inner
+            return bytes([0xC9]) + len(payload).to_bytes(4, "big") + b"\x1e" + payload
+
+        doc = bytes.fromhex("d41e00")
+        for _ in range(12):
+            doc = level(doc, 80)
+        self.assertIsInstance(msgpack_decode(doc), dict)
+        for _ in range(4):
+            doc = level(doc, 80)
+        with self.assertRaises(ValueError) as cm:
+            msgpack_decode(doc)
+        self.assertEqual(str(cm.exception), 'fdmap decode: Invalid("fdmap nesting too deep")')
+
     def test_shared_offsets_cannot_multiply_work(self):
         # 60 entries all pointing at one nested map: refused at once, where sharing would
         # let every nested level multiply what a few hundred bytes turn into.
