@@ -14,42 +14,18 @@
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
 #include "qzfastobjects/serialization/value.hpp"
+#include "tests/qzfastobjects/support/hex.hpp"
 
 namespace qzfastobjects::fdmap::testing {
+
+using qzfastobjects::testing::hex;
+using qzfastobjects::testing::to_hex;
 
 using common::Bytes;
 using serialization::Ext;
 using serialization::Map;
 using serialization::Str;
 using serialization::Value;
-
-// "C7 05 1E" -> {0xC7, 0x05, 0x1E}; spaces are ignored.
-inline Bytes hex(std::string_view text) {
-    Bytes out;
-    int high = -1;
-    for (char c : text) {
-        if (c == ' ') continue;
-        const int nibble = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        if (high < 0) {
-            high = nibble;
-        } else {
-            out.push_back(static_cast<std::uint8_t>(high << 4 | nibble));
-            high = -1;
-        }
-    }
-    return out;
-}
-
-inline std::string to_hex(common::ByteSpan bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        if (!out.empty()) out.push_back(' ');
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
-}
 
 template <class R>
 std::string error_of(const R& result) {

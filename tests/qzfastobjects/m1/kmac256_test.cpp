@@ -9,6 +9,8 @@
 
 #include <openssl/evp.h>
 
+#include "tests/qzfastobjects/support/hex.hpp"
+
 namespace {
 
 using qzfastobjects::common::as_bytes;
@@ -16,13 +18,6 @@ using qzfastobjects::common::Bytes;
 using qzfastobjects::common::ByteSpan;
 using qzfastobjects::m1::kmac256;
 using qzfastobjects::m1::Kmac256Prefix;
-
-Bytes from_hex(std::string_view hex) {
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoul(std::string(hex.substr(i, 2)), nullptr, 16)));
-    return out;
-}
 
 Bytes counting(std::size_t size, std::uint8_t first = 0) {
     Bytes out(size);
@@ -167,8 +162,8 @@ TEST(Kmac256, PublishedSamples) {
         const Bytes data = counting(sample.data_size);
         const auto got = kmac256(key, as_bytes(sample.custom), data, 64);
         ASSERT_TRUE(got.has_value());
-        EXPECT_EQ(*got, from_hex(sample.expected));
-        EXPECT_EQ(reference::kmac256(key, as_bytes(sample.custom), data, 64), from_hex(sample.expected));
+        EXPECT_EQ(*got, qzfastobjects::testing::hex(sample.expected));
+        EXPECT_EQ(reference::kmac256(key, as_bytes(sample.custom), data, 64), qzfastobjects::testing::hex(sample.expected));
     }
 }
 

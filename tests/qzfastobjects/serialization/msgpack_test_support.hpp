@@ -14,28 +14,12 @@
 #include "qzfastobjects/serialization/ext_code.hpp"
 #include "qzfastobjects/serialization/value.hpp"
 #include "qzfastobjects/serialization/value_view.hpp"
+#include "tests/qzfastobjects/support/hex.hpp"
 
 namespace qzfastobjects::serialization::testing {
 
-// "C7 00 05" -> {0xC7, 0x00, 0x05}; spaces are ignored.
-inline Bytes hex(std::string_view text) {
-    Bytes out;
-    int high = -1;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else continue;
-        if (high < 0) {
-            high = digit;
-        } else {
-            out.push_back(static_cast<std::uint8_t>(high * 16 + digit));
-            high = -1;
-        }
-    }
-    return out;
-}
+using qzfastobjects::testing::hex;
+using qzfastobjects::testing::to_hex;
 
 inline Bytes concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
