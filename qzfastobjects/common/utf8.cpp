@@ -1,6 +1,7 @@
 #include "qzfastobjects/common/utf8.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace qzfastobjects::common {
 namespace {
@@ -52,9 +53,16 @@ Step step_at(ByteSpan bytes, std::size_t pos) {
 }  // namespace
 
 std::size_t valid_utf8_prefix(ByteSpan bytes) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        // Plain ASCII dominates real texts; skip it without the full step.
+        // Plain ASCII dominates real texts (keys above all): eight bytes per step until a
+        // high bit shows, then byte by byte without the full step.
+        std::uint64_t word;
+        if (bytes.size() - pos >= 8 && (std::memcpy(&word, bytes.data() + pos, 8), (word & kHighBits) == 0)) {
+            pos += 8;
+            continue;
+        }
         if (bytes[pos] < 0x80) {
             ++pos;
             continue;

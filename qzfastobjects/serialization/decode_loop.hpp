@@ -21,7 +21,7 @@
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
 #include "qzfastobjects/serialization/timestamp_form.hpp"
-#include "qzfastobjects/serialization/utf8.hpp"
+#include "qzfastobjects/common/utf8.hpp"
 #include "qzfastobjects/serialization/wire_forms.hpp"
 
 namespace qzfastobjects::serialization {
@@ -210,7 +210,7 @@ typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_str(std::size_t len
     if (raw_str_) {
         builder_.bin(out, text, length);
     } else {
-        if (!is_valid_utf8(text, length)) return fail(MsgpackError::InvalidUtf8);
+        if (!common::is_valid_utf8(common::ByteSpan(text, length))) return fail(MsgpackError::InvalidUtf8);
         builder_.str(out, text, length);
     }
     pos_ += length;

@@ -5,7 +5,7 @@
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
-#include "qzfastobjects/serialization/utf8.hpp"
+#include "qzfastobjects/common/utf8.hpp"
 #include "qzfastobjects/typed/quic_varint.hpp"
 
 namespace qzfastobjects::typed {
@@ -53,7 +53,7 @@ std::optional<std::string_view> read_str_key(ByteSpan bytes, std::size_t& pos) {
     }
     if (bytes.size() - pos - header < length) return std::nullopt;
     const std::uint8_t* text = bytes.data() + pos + header;
-    if (!serialization::is_valid_utf8(text, length)) return std::nullopt;
+    if (!common::is_valid_utf8(common::ByteSpan(text, length))) return std::nullopt;
     pos += header + length;
     return std::string_view(reinterpret_cast<const char*>(text), length);
 }
