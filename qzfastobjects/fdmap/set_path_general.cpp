@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qzfastobjects/fdmap/fdmap_directory.hpp"
+#include "qzfastobjects/fdmap/fdmap_ext_payload.hpp"
 #include "qzfastobjects/fdmap/fdmap_writer.hpp"
 #include "qzfastobjects/fdmap/map_descent.hpp"
 #include "qzfastobjects/fdmap/msgpack_str.hpp"
@@ -85,14 +86,7 @@ Result<Bytes, WireError> map_level(ByteSpan slot, Segments segments, const Value
 Result<Bytes, WireError> fdmap_level(ByteSpan bytes, Segments segments, const Value& value, std::size_t depth) {
     if (segments.empty()) return Unexpected(WireError::invalid("set_path: empty segment"));
     if (depth > kMaxFdmapNesting) return Unexpected(WireError::invalid("fdmap nesting too deep"));
-    std::size_t pos = 0;
-    auto view = serialization::decode_value_view(bytes.data(), bytes.size(), pos);
-    if (!view) return Unexpected(fdmap_value_error(view.error()));
-    if (pos != bytes.size()) return Unexpected(WireError::invalid(kFdmapValueReason));
-    const auto* ext = view->get_if<serialization::view::Ext>();
-    if (ext == nullptr || ext->code != serialization::ext_code::kFdmap)
-        return Unexpected(WireError::invalid("not an fdmap ext"));
-    const ByteSpan payload = ext->payload;
+    const ByteSpan payload = QZ_TRY(fdmap_ext_payload(bytes));
 
     const FdmapLevel level = QZ_TRY(read_fdmap_level(payload, "set_path: fdmap count exceeds payload"));
     const auto& entries = level.directory.entries;
