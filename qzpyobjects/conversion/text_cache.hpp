@@ -27,8 +27,9 @@ public:
     // only fill free slots, so a stream of one-off values cannot evict the keys.
     PyObject* get(const char* data, std::size_t n, bool is_key) {
         if (n > kMaxLength) return decode(data, n);
-        Slot& slot = slots_[hash(data, n) % kSlots];
-        if (slot.text && slot.length == n && std::memcmp(slot.bytes, data, n) == 0) {
+        const std::uint64_t h = hash(data, n);
+        Slot& slot = slots_[h % kSlots];
+        if (slot.hash == h && slot.text && slot.length == n && std::memcmp(slot.bytes, data, n) == 0) {
             Py_INCREF(slot.text);
             return slot.text;
         }
@@ -37,6 +38,7 @@ public:
         Py_XDECREF(slot.text);
         Py_INCREF(text);
         slot.text = text;
+        slot.hash = h;
         slot.length = static_cast<std::uint8_t>(n);
         std::memcpy(slot.bytes, data, n);
         return text;
@@ -46,6 +48,7 @@ private:
     static constexpr std::size_t kSlots = 256;
     struct Slot {
         PyObject* text = nullptr;
+        std::uint64_t hash = 0;
         std::uint8_t length = 0;
         char bytes[kMaxLength];
     };
