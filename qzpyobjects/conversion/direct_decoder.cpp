@@ -151,7 +151,7 @@ private:
         auto decoded = ser::decode_value(begin_, length, pos, {.raw_str = raw_str_, .ext_as_bin = true});
         if (!decoded) return nullptr;
         p_ = begin_ + pos;
-        return value_to_py(*decoded);
+        return value_to_py_within(*decoded, open_);
     }
 
     bool is_boxed(std::size_t marker_at) const {

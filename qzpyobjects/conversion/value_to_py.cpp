@@ -44,7 +44,7 @@ enum class MapRule { LastWins, FirstWins };
 // native stack, however the levels are reached (directly, or through arrays and maps).
 class Converter {
 public:
-    explicit Converter(qzfastobjects::fdmap::FdmapDecodeContext fdmap = {}) : fdmap_(fdmap) {}
+    explicit Converter(std::size_t open = 0) : open_(open) {}
 
     PyObject* value(const Value& value) {
         switch (value.kind()) {
@@ -80,12 +80,12 @@ public:
 
 private:
     PyObject* boxed(const Value& inner) {
-        OpenContainer scope(open_);
+        OpenContainer scope(open_, true);
         return scope ? value(inner) : nesting_too_deep();
     }
 
     PyObject* array(const Array& items) {
-        OpenContainer scope(open_);
+        OpenContainer scope(open_, !items.empty());
         if (!scope) return nesting_too_deep();
         Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
         if (!list) return nullptr;
@@ -98,7 +98,7 @@ private:
     }
 
     PyObject* map(const Map& pairs, MapRule rule) {
-        OpenContainer scope(open_);
+        OpenContainer scope(open_, !pairs.empty());
         if (!scope) return nesting_too_deep();
         Ref dict = Ref::steal(PyDict_New());
         if (!dict) return nullptr;
@@ -129,15 +129,17 @@ private:
         return result;
     }
 
-    // The decoder's own bound on open containers, applied across fdmap levels too.
+    // The decoder's own bound on open containers (empty ones never count), applied across
+    // fdmap levels too.
     class OpenContainer {
     public:
-        explicit OpenContainer(std::size_t& open) : open_(open) { ++open_; }
-        ~OpenContainer() { --open_; }
+        OpenContainer(std::size_t& open, bool counts) : open_(open), counts_(counts) { open_ += counts_; }
+        ~OpenContainer() { open_ -= counts_; }
         explicit operator bool() const { return open_ <= qzfastobjects::serialization::kMaxOpenContainers; }
 
     private:
         std::size_t& open_;
+        bool counts_;
     };
 
     static PyObject* nesting_too_deep() {
@@ -145,13 +147,17 @@ private:
         return nullptr;
     }
 
-    qzfastobjects::fdmap::FdmapDecodeContext fdmap_;
-    std::size_t open_ = 0;
+    qzfastobjects::fdmap::FdmapDecodeContext fdmap_{};
+    std::size_t open_;
 };
 
 }  // namespace
 
 PyObject* value_to_py(const Value& value) { return Converter().value(value); }
+
+PyObject* value_to_py_within(const Value& value, std::size_t open_containers) {
+    return Converter(open_containers).value(value);
+}
 
 PyObject* cookie_value_to_py(const Value& value) { return Converter().cookie_value(value); }
 

@@ -93,6 +93,21 @@ class FdmapReadbackTest(unittest.TestCase):
             msgpack_decode(doc)
         self.assertEqual(str(cm.exception), 'fdmap decode: Invalid("fdmap nesting too deep")')
 
+    def test_enclosing_document_containers_count_too(self):
+        inner = fdmap([("k", [1])])
+        self.assertEqual(msgpack_decode(b"\x91" * 1021 + inner), self.wrap([{"k": [1]}], 1020))
+        # Empty containers never count, like in the decoder.
+        self.assertEqual(msgpack_decode(b"\x91" * 1023 + fdmap([("k", [])])), self.wrap([{"k": []}], 1022))
+        with self.assertRaises(ValueError) as cm:
+            msgpack_decode(b"\x91" * 1023 + inner)
+        self.assertEqual(str(cm.exception), 'fdmap decode: Invalid("fdmap nesting too deep")')
+
+    @staticmethod
+    def wrap(value, levels):
+        for _ in range(levels):
+            value = [value]
+        return value
+
     def test_shared_offsets_cannot_multiply_work(self):
         # 60 entries all pointing at one nested map: refused at once, where sharing would
         # let every nested level multiply what a few hundred bytes turn into.
