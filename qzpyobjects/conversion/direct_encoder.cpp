@@ -208,11 +208,30 @@ private:
     std::size_t used_ = 0;
 };
 
+// The thread's buffer, grown to the largest document it encoded. Python code run by a
+// conversion may encode again on this thread: such a nested call gets a buffer of its own.
+class ScratchLease {
+public:
+    ScratchLease() : taken_(!busy_) { busy_ = true; }
+    ~ScratchLease() {
+        if (taken_) busy_ = false;
+    }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    RawBuffer& buffer() { return taken_ ? scratch_ : own_; }
+
+private:
+    static thread_local inline RawBuffer scratch_;
+    static thread_local inline bool busy_ = false;
+    bool taken_;
+    RawBuffer own_;
+};
+
 }  // namespace
 
 PyObject* encode_direct(PyObject* object, DirectOutcome& outcome) {
-    thread_local RawBuffer scratch;  // grows to the largest document this thread encoded
-    DirectEncoder encoder(scratch);
+    ScratchLease lease;
+    DirectEncoder encoder(lease.buffer());
     outcome = encoder.value(object, 0);
     if (outcome != Outcome::Done) return nullptr;
     auto bytes = encoder.bytes();

@@ -69,6 +69,14 @@ class EncodeBytesTest(unittest.TestCase):
         self.assertEqual(out, msgpack_encode("<unprintable Bad object>"))
         self.assertEqual(seen, [RuntimeError])
 
+    def test_nested_encoding_from_str_keeps_outer_bytes(self):
+        class S(str):
+            def __str__(self):
+                msgpack_encode(["nested" * 50, {"k": list(range(100))}])
+                return "x"
+
+        self.assertEqual(msgpack_encode([S("a"), "tail" * 40]), msgpack_encode(["x", "tail" * 40]))
+
     def test_lone_surrogates(self):
         self.assertEqual(msgpack_encode("\ud800"), msgpack_encode("\ufffd" * 3))
 
