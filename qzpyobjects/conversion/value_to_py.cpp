@@ -7,6 +7,7 @@
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
 #include "qzpyobjects/conversion/ext_to_py.hpp"
+#include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
@@ -119,10 +120,7 @@ private:
     PyObject* ext(const Ext& e, MapRule rule) {
         if (e.code != qzfastobjects::serialization::ext_code::kFdmap) return ext_to_py(e);
         auto decoded = qzfastobjects::fdmap::decode_fdmap_entries(e.payload, fdmap_);
-        if (!decoded) {
-            PyErr_SetObject(PyExc_ValueError, Ref::steal(glue::new_str("fdmap decode: " + decoded.error().debug())).get());
-            return nullptr;
-        }
+        if (!decoded) return glue::raise_value_error("fdmap decode: " + decoded.error().debug());
         auto outer = std::exchange(fdmap_, fdmap_.nested());
         PyObject* result = map(decoded->as<Map>(), rule);
         fdmap_ = outer;

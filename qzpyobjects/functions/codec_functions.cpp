@@ -4,6 +4,7 @@
 
 #include "qzfastobjects/m1/m1_cipher.hpp"
 #include "qzfastobjects/user_friendly/codec.hpp"
+#include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/entry.hpp"
@@ -17,12 +18,6 @@ using namespace glue;
 using qzfastobjects::common::ByteSpan;
 namespace m1 = qzfastobjects::m1;
 namespace uf = qzfastobjects::user_friendly;
-
-PyObject* raise_value_error(std::string_view text) {
-    Ref message = Ref::steal(new_str(text));
-    if (message) PyErr_SetObject(PyExc_ValueError, message.get());
-    return nullptr;
-}
 
 PyObject* raise_m1_error(m1::M1Error error) { return raise_value_error(m1::message(error)); }
 

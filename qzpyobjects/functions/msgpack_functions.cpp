@@ -6,6 +6,7 @@
 #include "qzpyobjects/conversion/direct_encoder.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
 #include "qzpyobjects/conversion/value_to_py.hpp"
+#include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/entry.hpp"
@@ -18,11 +19,7 @@ namespace {
 using namespace glue;
 namespace ser = qzfastobjects::serialization;
 
-PyObject* raise_msgpack_error(ser::MsgpackError error) {
-    std::string_view text = ser::message(error);
-    PyErr_SetObject(PyExc_ValueError, Ref::steal(new_str(text)).get());
-    return nullptr;
-}
+PyObject* raise_msgpack_error(ser::MsgpackError error) { return raise_value_error(ser::message(error)); }
 
 QZ_SIGNATURE(encode_signature, "msgpack_encode()", {"obj"});
 

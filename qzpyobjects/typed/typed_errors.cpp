@@ -2,19 +2,10 @@
 
 #include <string>
 
-#include "qzpyobjects/glue/convert.hpp"
-#include "qzpyobjects/glue/ref.hpp"
+#include "qzpyobjects/glue/errors.hpp"
 
 namespace qzpyobjects::typed {
-namespace {
-
-PyObject* raise_value_error(const std::string& text) {
-    glue::Ref message = glue::Ref::steal(glue::new_str(text));
-    if (message) PyErr_SetObject(PyExc_ValueError, message.get());
-    return nullptr;
-}
-
-}  // namespace
+using glue::raise_value_error;
 
 PyObject* typed_wire_error_to_value_error(const qzfastobjects::serialization::WireError& error) {
     return raise_value_error("typed wire error: " + error.debug());

@@ -7,6 +7,7 @@
 #include "qzfastobjects/typed/typed_column.hpp"
 #include "qzfastobjects/typed/typedmap.hpp"
 #include "qzfastobjects/typed/vararray.hpp"
+#include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/entry.hpp"
@@ -26,12 +27,6 @@ namespace ser = qzfastobjects::serialization;
 using core::TypedColumn;
 using ser::Result;
 using ser::WireError;
-
-PyObject* raise_value_error(const std::string& text) {
-    Ref message = Ref::steal(new_str(text));
-    if (message) PyErr_SetObject(PyExc_ValueError, message.get());
-    return nullptr;
-}
 
 PyObject* typed_value_from(Result<Value, WireError> built) {
     if (!built) return typed_wire_error_to_value_error(built.error());
