@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kSlots = 256;
+    static constexpr std::size_t kSlots = 64;
     struct Slot {
         PyObject* text = nullptr;
         std::uint64_t hash = 0;
