@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build (core and Python suites under every
-# CPython >= 3.12), the core under ASan+UBSan, and a short run of every fuzz target.
+# Builds and runs every test: the core and the module under ASan+UBSan with their suites, a
+# short run of every fuzz target, and the release build (core and Python suites under every
+# CPython >= 3.12).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -8,7 +9,7 @@ scripts/setup.sh
 jobs=$(nproc)
 fuzz_seconds=${QZ_FUZZ_SECONDS:-30}
 
-scripts/build.sh build-asan -DQZ_SANITIZE=ON -DQZ_PYTHON=OFF -DQZ_BENCH=OFF
+scripts/build.sh build-asan -DQZ_SANITIZE=ON -DQZ_PYTHON=ON -DQZ_BENCH=OFF
 (cd build-asan && ctest --output-on-failure -j "$jobs")
 
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DQZ_FUZZ=ON
