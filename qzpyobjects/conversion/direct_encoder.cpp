@@ -9,6 +9,7 @@
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/wire_forms.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
+#include "qzpyobjects/glue/inert.hpp"
 #include "qzpyobjects/glue/panic.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
@@ -19,12 +20,6 @@ namespace ser = qzfastobjects::serialization;
 namespace wire = ser::wire;
 using glue::Ref;
 using Outcome = DirectOutcome;
-
-// Conversion runs no Python code for these, so borrowed references to them stay valid.
-bool is_inert(PyTypeObject* type) {
-    return type == &PyLong_Type || type == &PyUnicode_Type || type == &PyFloat_Type || type == &PyBytes_Type ||
-           type == &PyBool_Type || type == Py_TYPE(Py_None);
-}
 
 // Raw growable memory: unlike a vector it is never zero-filled ahead of the writes.
 class RawBuffer {
@@ -142,7 +137,7 @@ private:
     }
 
     Outcome item(PyObject* object, std::size_t depth) {
-        if (is_inert(Py_TYPE(object))) return value(object, depth);
+        if (glue::is_inert(object)) return value(object, depth);
         Ref hold = Ref::borrow(object);
         return value(object, depth);
     }
@@ -160,7 +155,7 @@ private:
                 break;
             }
             PyObject* element = item_at(seq, i);
-            python_ran = !is_inert(Py_TYPE(element));
+            python_ran = !glue::is_inert(element);
             if (Outcome r = item(element, depth + 1); r != Outcome::Done) return r;
         }
         return Outcome::Done;
@@ -176,7 +171,7 @@ private:
             if (python_ran && PyDict_Size(dict) != count) glue::panic("dictionary changed size during iteration");
             if (!PyDict_Next(dict, &pos, &key, &val)) break;
             if (++fetched > count) glue::panic("dictionary keys changed during iteration");
-            python_ran = !is_inert(Py_TYPE(key)) || !is_inert(Py_TYPE(val));
+            python_ran = !glue::is_inert(key) || !glue::is_inert(val);
             if (Outcome r = python_ran ? held_pair(key, val, depth + 1) : pair(key, val, depth + 1); r != Outcome::Done)
                 return r;
         }

@@ -2,6 +2,7 @@
 
 #include "qzpyobjects/conversion/py_scalars.hpp"
 #include "qzpyobjects/conversion/typed_value_hook.hpp"
+#include "qzpyobjects/glue/inert.hpp"
 #include "qzpyobjects/glue/panic.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
@@ -12,16 +13,8 @@ using namespace qzfastobjects::serialization;
 
 namespace {
 
-// Exact scalar types run no Python code while converted, so their borrowed references
-// need no protection; anything else might mutate the container it came from.
-bool is_inert(PyObject* object) {
-    PyTypeObject* type = Py_TYPE(object);
-    return type == &PyLong_Type || type == &PyUnicode_Type || type == &PyFloat_Type || type == &PyBytes_Type ||
-           object == Py_None || type == &PyBool_Type;
-}
-
 bool convert_item(PyObject* item, std::size_t depth, Value& out) {
-    if (is_inert(item)) return py_to_value(item, depth, out);
+    if (glue::is_inert(item)) return py_to_value(item, depth, out);
     Ref hold = Ref::borrow(item);
     return py_to_value(item, depth, out);
 }

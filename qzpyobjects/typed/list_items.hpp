@@ -2,6 +2,7 @@
 // The list arguments of the typed functions: a list (or subclass), read by index so that
 // an item conversion that shrinks the list ends the walk instead of reading past it.
 
+#include "qzpyobjects/glue/inert.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/python.hpp"
 #include "qzpyobjects/glue/ref.hpp"
@@ -22,14 +23,6 @@ inline bool convert(PyObject* object, ListArg& out) {
     return true;
 }
 
-// Exact built-in scalars convert without running Python code, so nothing can drop them
-// from the list while they are read.
-inline bool runs_no_python_code(PyObject* item) {
-    PyTypeObject* type = Py_TYPE(item);
-    return type == &PyLong_Type || type == &PyFloat_Type || type == &PyUnicode_Type || type == &PyBytes_Type ||
-           type == &PyBool_Type;
-}
-
 // Calls `visit(item)` for items 0 up to the smaller of the length at the start and the
 // current length; stops at the first false. Any other item is held while visited: its
 // conversion may run code that removes it from the list.
@@ -39,7 +32,7 @@ bool for_each_list_item(PyObject* list, Visit&& visit) {
     for (Py_ssize_t i = 0; i < start_length && i < PyList_Size(list); ++i) {
         PyObject* item = PyList_GetItem(list, i);
         if (!item) return false;
-        if (runs_no_python_code(item)) {
+        if (glue::is_inert(item)) {
             if (!visit(item)) return false;
         } else {
             glue::Ref hold = glue::Ref::borrow(item);
