@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "qzfastobjects/serialization/encoder.hpp"
+#include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/typed/dict_view.hpp"
 
 using namespace qzfastobjects;

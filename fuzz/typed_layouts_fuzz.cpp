@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qzfastobjects/typed/numarray.hpp"
-#include "qzfastobjects/typed/quic_varint.hpp"
+#include "qzfastobjects/common/quic_varint.hpp"
 #include "qzfastobjects/typed/typedmap.hpp"
 #include "qzfastobjects/typed/vararray.hpp"
 

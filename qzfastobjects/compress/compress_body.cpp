@@ -6,7 +6,7 @@
 
 namespace qzfastobjects::compress {
 
-using serialization::Unexpected;
+using common::Unexpected;
 
 namespace {
 

@@ -3,14 +3,15 @@
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
-#include "qzfastobjects/serialization/errors.hpp"
+#include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/common/wire_error.hpp"
 
 namespace qzfastobjects::compress {
 
 using common::ByteSpan;
 using common::Bytes;
-using serialization::Result;
-using serialization::WireError;
+using common::Result;
+using common::WireError;
 
 // Appends `source` to `out`, unchanged when info.on is 0 (the other fields are then not
 // looked at), else as one zstd frame that records its content size. Refuses use_map

@@ -9,7 +9,7 @@
 
 namespace qzfastobjects::compress {
 
-using serialization::Unexpected;
+using common::Unexpected;
 
 namespace {
 

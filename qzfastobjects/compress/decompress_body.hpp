@@ -5,14 +5,15 @@
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
-#include "qzfastobjects/serialization/errors.hpp"
+#include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/common/wire_error.hpp"
 
 namespace qzfastobjects::compress {
 
 using common::ByteSpan;
 using common::Bytes;
-using serialization::Result;
-using serialization::WireError;
+using common::Result;
+using common::WireError;
 
 // The decompressed payload. Input whose frames declare at most 8 MiB of content in all
 // is decoded in one call into a buffer of exactly that size through this thread's

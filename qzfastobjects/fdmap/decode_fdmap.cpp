@@ -9,7 +9,7 @@
 
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
-#include "qzfastobjects/typed/quic_varint.hpp"
+#include "qzfastobjects/common/quic_varint.hpp"
 #include "qzfastobjects/fdmap/fdmap_directory.hpp"
 
 namespace qzfastobjects::fdmap {
@@ -63,7 +63,7 @@ Result<Value, WireError> decode_fdmap_entries(common::ByteSpan payload, FdmapDec
     for (std::size_t i = 0; i < n; ++i) {
         auto key = serialization::decode_value(payload.data(), payload.size(), pos);
         if (!key) return Unexpected(fdmap_value_error(key.error()));
-        const auto offset = typed::read_quic_varint(payload.subspan(pos));
+        const auto offset = common::read_quic_varint(payload.subspan(pos));
         if (!offset) return Unexpected(WireError::truncated());
         pos += offset->length;
         pairs.emplace_back(std::move(key).value(), Value());

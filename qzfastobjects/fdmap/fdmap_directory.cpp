@@ -4,12 +4,12 @@
 
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
-#include "qzfastobjects/typed/quic_varint.hpp"
+#include "qzfastobjects/common/quic_varint.hpp"
 
 namespace qzfastobjects::fdmap {
 
 Result<FdmapCount, WireError> read_fdmap_count(ByteSpan payload, std::string_view exceeds_reason) {
-    const auto count = typed::read_quic_varint(payload);
+    const auto count = common::read_quic_varint(payload);
     if (!count) return Unexpected(WireError::truncated());
     if (count->value > payload.size()) return Unexpected(WireError::invalid(exceeds_reason));
     return FdmapCount{count->value, count->length};
@@ -26,7 +26,7 @@ Result<FdmapDirectory, WireError> read_fdmap_directory(ByteSpan payload, std::st
         if (!key) return Unexpected(fdmap_value_error(key.error()));
         entry.key_end = pos;
         if (const auto* text = key->get_if<serialization::view::Str>()) entry.key_text = text->text;
-        const auto offset = typed::read_quic_varint(payload.subspan(pos));
+        const auto offset = common::read_quic_varint(payload.subspan(pos));
         if (!offset) return Unexpected(WireError::truncated());
         entry.offset = offset->value;
         pos += offset->length;

@@ -5,7 +5,7 @@
 
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
-#include "qzfastobjects/typed/quic_varint.hpp"
+#include "qzfastobjects/common/quic_varint.hpp"
 
 namespace qzfastobjects::fdmap {
 namespace {
@@ -21,7 +21,7 @@ Result<void, WireError> append_ext(ByteSpan payload, Bytes& out) {
 
 // Adds `more` to `total`, refusing sums past what a QuicVarint can carry.
 bool grow(std::uint64_t& total, std::uint64_t more) {
-    if (more >= typed::kQuicVarintLimit - total) return false;
+    if (more >= common::kQuicVarintLimit - total) return false;
     total += more;
     return true;
 }
@@ -38,11 +38,11 @@ Result<Bytes, WireError> encode_fdmap_payload(const Map& entries) {
         auto encoded = serialization::encode_value(value, values, 0);
         if (!encoded) return Unexpected(fdmap_value_error(encoded.error()));
     }
-    QZ_TRY(typed::write_quic_varint(payload, entries.size()));
+    QZ_TRY(common::write_quic_varint(payload, entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         auto encoded = serialization::encode_value(entries[i].first, payload, 0);
         if (!encoded) return Unexpected(fdmap_value_error(encoded.error()));
-        QZ_TRY(typed::write_quic_varint(payload, offsets[i]));
+        QZ_TRY(common::write_quic_varint(payload, offsets[i]));
     }
     common::append(payload, values);
     return payload;
@@ -56,10 +56,10 @@ Result<void, WireError> encode_fdmap_ext(const Map& entries, Bytes& out) {
 Result<void, WireError> write_fdmap_ext_from_slices(std::span<const FdmapSlices> entries, Bytes& out) {
     // Sizes first, so the caller's buffer grows once and only for a result that will fit.
     std::uint64_t offset = 0;
-    std::uint64_t length = typed::quic_varint_size(entries.size());
+    std::uint64_t length = common::quic_varint_size(entries.size());
     if (length == 0) return Unexpected(WireError::too_large());
     for (const FdmapSlices& entry : entries) {
-        const std::size_t offset_size = typed::quic_varint_size(offset);
+        const std::size_t offset_size = common::quic_varint_size(offset);
         if (!grow(length, entry.key.size() + offset_size) || !grow(offset, entry.value.size()))
             return Unexpected(WireError::too_large());
     }
@@ -67,11 +67,11 @@ Result<void, WireError> write_fdmap_ext_from_slices(std::span<const FdmapSlices>
 
     out.reserve(out.size() + 6 + length);
     serialization::write_ext_header(out, serialization::ext_code::kFdmap, static_cast<std::size_t>(length));
-    (void)typed::write_quic_varint(out, entries.size());
+    (void)common::write_quic_varint(out, entries.size());
     offset = 0;
     for (const FdmapSlices& entry : entries) {
         common::append(out, entry.key);
-        (void)typed::write_quic_varint(out, offset);
+        (void)common::write_quic_varint(out, offset);
         offset += entry.value.size();
     }
     for (const FdmapSlices& entry : entries) common::append(out, entry.value);

@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <limits>
 
+#include "qzfastobjects/common/quic_varint.hpp"
 #include "qzfastobjects/fdmap/fdmap_directory.hpp"
 #include "qzfastobjects/fdmap/map_descent.hpp"
 #include "qzfastobjects/fdmap/msgpack_str.hpp"
 #include "qzfastobjects/fdmap/set_path.hpp"
 #include "qzfastobjects/fdmap/wire_markers.hpp"
+#include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
-#include "qzfastobjects/typed/quic_varint.hpp"
 
 namespace qzfastobjects::fdmap {
 namespace {
@@ -105,7 +106,7 @@ Result<Bytes, WireError> fdmap_set_path(ByteSpan bytes, std::span<const std::str
                 return Unexpected(WireError::too_large());
             offset += static_cast<std::uint64_t>(splice.delta);
         }
-        const std::size_t offset_size = typed::quic_varint_size(offset);
+        const std::size_t offset_size = common::quic_varint_size(offset);
         if (offset_size == 0) return Unexpected(WireError::too_large());
         offsets.push_back(offset);
         length += (entries[i].key_end - entries[i].key_start) + offset_size;
@@ -120,7 +121,7 @@ Result<Bytes, WireError> fdmap_set_path(ByteSpan bytes, std::span<const std::str
     common::append(out, payload.first(directory.count.length));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         common::append(out, key_bytes(payload, entries[i]));
-        (void)typed::write_quic_varint(out, offsets[i]);
+        (void)common::write_quic_varint(out, offsets[i]);
     }
     std::size_t copied = directory.end;
     for (std::size_t e = 0; e < splice.count; ++e) {

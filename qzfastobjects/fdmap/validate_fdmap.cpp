@@ -10,7 +10,7 @@
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
-#include "qzfastobjects/typed/quic_varint.hpp"
+#include "qzfastobjects/common/quic_varint.hpp"
 
 namespace qzfastobjects::fdmap {
 namespace {
@@ -48,7 +48,7 @@ Result<void, WireError> validate_fdmap(common::ByteSpan payload, std::size_t dep
     for (std::size_t i = 0; i < n; ++i) {
         auto key = serialization::decode_value_view(payload.data(), payload.size(), pos);
         if (!key) return Unexpected(fdmap_value_error(key.error()));
-        const auto offset = typed::read_quic_varint(payload.subspan(pos));
+        const auto offset = common::read_quic_varint(payload.subspan(pos));
         if (!offset) return Unexpected(WireError::truncated());
         offsets.push_back(offset->value);
         pos += offset->length;

@@ -31,6 +31,11 @@ Result<ValueView, MsgpackError> decode_value_view(const std::uint8_t* bytes, std
 // One value spanning exactly all of `bytes` (ext_as_bin set); else ExtraBytes.
 Result<Value, MsgpackError> decode_value_exact(common::ByteSpan bytes, bool raw_str);
 
+// Steps over `count` complete values without building them; no depth limit.
+// Errors: Truncated or ReservedMarker. `pos` is left where it stopped.
+Result<void, MsgpackError> skip_value(const std::uint8_t* bytes, std::size_t end, std::size_t& pos,
+                                      std::size_t count = 1);
+
 // One leaf value for the lazy getters: empty bytes are an empty map; errors speak WireError
 // ("typed msgpack value").
 Result<Value, WireError> decode_typed_value(common::ByteSpan bytes);

@@ -37,9 +37,4 @@ void write_map_header(Bytes& out, std::uint32_t count);
 void write_str_header(Bytes& out, std::uint32_t length);
 void write_bin_header(Bytes& out, std::uint32_t length);
 
-// Steps over `count` complete values without building them; no depth limit.
-// Errors: Truncated or ReservedMarker. `pos` is left where it stopped.
-Result<void, MsgpackError> skip_value(const std::uint8_t* bytes, std::size_t end, std::size_t& pos,
-                                      std::size_t count = 1);
-
 }  // namespace qzfastobjects::serialization

@@ -1,12 +1,13 @@
 #pragma once
-// The two error values of the value codecs. Their texts reach Python verbatim, so they
-// are fixed strings; WireError::Invalid carries a static reason, never a built one.
+// The error value of the MessagePack codec, and how its readers speak WireError. Its
+// texts reach Python verbatim, so they are fixed strings.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/common/wire_error.hpp"
 
 namespace qzfastobjects::serialization {
 
@@ -26,30 +27,7 @@ enum class MsgpackError : std::uint8_t {
 
 std::string_view message(MsgpackError error);
 
-class WireError {
-public:
-    enum class Kind : std::uint8_t { Truncated, TooLarge, Invalid };
-
-    static constexpr WireError truncated() { return WireError(Kind::Truncated, {}); }
-    static constexpr WireError too_large() { return WireError(Kind::TooLarge, {}); }
-    // `reason` must be a string literal: errors are copied freely and outlive every buffer.
-    static constexpr WireError invalid(std::string_view reason) { return WireError(Kind::Invalid, reason); }
-
-    constexpr WireError() = default;
-    constexpr Kind kind() const { return kind_; }
-    constexpr std::string_view reason() const { return reason_; }
-
-    std::string message() const;  // "invalid wire data: numarray tag"
-    std::string debug() const;    // Invalid("numarray tag")
-
-    friend constexpr bool operator==(const WireError&, const WireError&) = default;
-
-private:
-    constexpr WireError(Kind kind, std::string_view reason) : kind_(kind), reason_(reason) {}
-
-    Kind kind_ = Kind::Truncated;
-    std::string_view reason_;
-};
+using common::WireError;
 
 // For readers that call the codec but speak WireError: truncation stays truncation,
 // every other codec failure becomes the caller's own reason.

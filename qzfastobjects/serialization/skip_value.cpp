@@ -5,6 +5,7 @@
 
 #include "qzfastobjects/serialization/big_endian.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
+#include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/wire_forms.hpp"
 
 namespace qzfastobjects::serialization {

@@ -6,7 +6,7 @@
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
 #include "qzfastobjects/common/utf8.hpp"
-#include "qzfastobjects/typed/quic_varint.hpp"
+#include "qzfastobjects/common/quic_varint.hpp"
 
 namespace qzfastobjects::typed {
 namespace {
@@ -76,14 +76,14 @@ Result<void, WireError> skip(ByteSpan bytes, std::size_t& pos) {
 }
 
 Result<std::size_t, WireError> skip_offset(ByteSpan bytes, std::size_t pos, std::uint64_t& offset) {
-    const auto varint = read_quic_varint(bytes.subspan(pos));
+    const auto varint = common::read_quic_varint(bytes.subspan(pos));
     if (!varint) return Unexpected(WireError::truncated());
     offset = varint->value;
     return pos + varint->length;
 }
 
-Result<QuicVarint, WireError> fdmap_count(ByteSpan payload) {
-    const auto count = read_quic_varint(payload);
+Result<common::QuicVarint, WireError> fdmap_count(ByteSpan payload) {
+    const auto count = common::read_quic_varint(payload);
     if (!count) return Unexpected(WireError::truncated());
     if (count->value > payload.size()) return Unexpected(WireError::invalid("fdmap count exceeds payload"));
     return *count;
@@ -107,7 +107,7 @@ Result<std::optional<ByteSpan>, WireError> lookup_map(ByteSpan bytes, std::strin
 // Reads the whole directory even after a match, so that damage anywhere in it fails the
 // lookup, then jumps straight to the value.
 Result<std::optional<ByteSpan>, WireError> lookup_fdmap(ByteSpan payload, std::string_view key) {
-    const QuicVarint count = QZ_TRY(fdmap_count(payload));
+    const common::QuicVarint count = QZ_TRY(fdmap_count(payload));
     std::size_t pos = count.length;
     std::optional<std::uint64_t> match;
     for (std::uint64_t i = 0; i < count.value; ++i) {

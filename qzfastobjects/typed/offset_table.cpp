@@ -9,14 +9,14 @@ std::optional<ItemRange> offset_table_entry(ByteSpan directory, std::uint64_t co
     if (i >= count) return std::nullopt;
     std::size_t pos = 0;
     for (std::uint64_t skipped = 0; skipped < i; ++skipped) {
-        const auto offset = read_quic_varint(directory.subspan(pos));
+        const auto offset = common::read_quic_varint(directory.subspan(pos));
         if (!offset) return std::nullopt;
         pos += offset->length;
     }
-    const auto start = read_quic_varint(directory.subspan(pos));
+    const auto start = common::read_quic_varint(directory.subspan(pos));
     if (!start) return std::nullopt;
     if (i + 1 >= count) return ItemRange{start->value, data_length};
-    const auto end = read_quic_varint(directory.subspan(pos + start->length));
+    const auto end = common::read_quic_varint(directory.subspan(pos + start->length));
     if (!end) return std::nullopt;
     return ItemRange{start->value, end->value};
 }
@@ -31,7 +31,7 @@ Result<OffsetDirectory, WireError> split_offset_directory(ByteSpan bytes, std::u
     std::uint64_t previous = 0;
     bool ordered = true;
     for (std::uint64_t i = 0; i < count; ++i) {
-        const auto offset = read_quic_varint(bytes.subspan(pos));
+        const auto offset = common::read_quic_varint(bytes.subspan(pos));
         if (!offset) return Unexpected(WireError::truncated());
         pos += offset->length;
         if (offset->value < previous) ordered = false;
@@ -44,7 +44,7 @@ Result<OffsetDirectory, WireError> split_offset_directory(ByteSpan bytes, std::u
 }
 
 bool OffsetDirectoryCursor::read_offset(std::uint64_t& value) {
-    const auto offset = read_quic_varint(directory_.subspan(pos_));
+    const auto offset = common::read_quic_varint(directory_.subspan(pos_));
     if (!offset) return false;
     pos_ += offset->length;
     value = offset->value;

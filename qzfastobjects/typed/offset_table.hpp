@@ -1,6 +1,6 @@
 #pragma once
 // The offset directory shared by the vararray directory layout and the str/bin columns of
-// a typedmap: n QuicVarint start offsets, then the data; item i runs from offset i to
+// a typedmap: n common::QuicVarint start offsets, then the data; item i runs from offset i to
 // offset i + 1, the last one to the end of the data.
 
 #include <cstdint>
@@ -9,9 +9,14 @@
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/serialization/errors.hpp"
-#include "qzfastobjects/typed/quic_varint.hpp"
+#include "qzfastobjects/common/quic_varint.hpp"
 
 namespace qzfastobjects::typed {
+
+using common::ByteSpan;
+using common::Bytes;
+using common::Result;
+using common::WireError;
 
 struct ItemRange {
     std::uint64_t start;

@@ -14,7 +14,7 @@ Result<TypedColumn, WireError> var_column(VarKind kind, std::span<const Item> it
     std::uint64_t directory_size = 0;
     std::uint64_t offset = 0;
     for (const Item& item : items) {
-        const std::size_t prefix = quic_varint_size(offset);
+        const std::size_t prefix = common::quic_varint_size(offset);
         if (prefix == 0) return Unexpected(WireError::too_large());
         directory_size += prefix;
         offset += item_bytes(item).size();
@@ -23,7 +23,7 @@ Result<TypedColumn, WireError> var_column(VarKind kind, std::span<const Item> it
     column.region.reserve(directory_size + offset);
     offset = 0;
     for (const Item& item : items) {
-        QZ_TRY(write_quic_varint(column.region, offset));
+        QZ_TRY(common::write_quic_varint(column.region, offset));
         offset += item_bytes(item).size();
     }
     for (const Item& item : items) common::append(column.region, item_bytes(item));

@@ -9,8 +9,8 @@ using serialization::Unexpected;
 
 Result<Value, WireError> build_typed_map(const TypedColumn& keys, const TypedColumn& values, bool sorted) {
     if (keys.count != values.count) return Unexpected(WireError::invalid("typed_map key/value count mismatch"));
-    const std::size_t count_size = quic_varint_size(keys.count);
-    const std::size_t key_length_size = quic_varint_size(keys.region.size());
+    const std::size_t count_size = common::quic_varint_size(keys.count);
+    const std::size_t key_length_size = common::quic_varint_size(keys.region.size());
     if (count_size == 0 || key_length_size == 0) return Unexpected(WireError::too_large());
     const std::uint64_t total = 3 + count_size + key_length_size + std::uint64_t{keys.region.size()} +
                                 std::uint64_t{values.region.size()};
@@ -20,8 +20,8 @@ Result<Value, WireError> build_typed_map(const TypedColumn& keys, const TypedCol
     payload.push_back(static_cast<std::uint8_t>(keys.tag));
     payload.push_back(static_cast<std::uint8_t>(values.tag));
     payload.push_back(sorted ? 1 : 0);
-    QZ_TRY(write_quic_varint(payload, keys.count));
-    QZ_TRY(write_quic_varint(payload, keys.region.size()));
+    QZ_TRY(common::write_quic_varint(payload, keys.count));
+    QZ_TRY(common::write_quic_varint(payload, keys.region.size()));
     common::append(payload, keys.region);
     common::append(payload, values.region);
     return make_typed_ext(serialization::ext_code::kTypedMap, std::move(payload));
@@ -29,11 +29,11 @@ Result<Value, WireError> build_typed_map(const TypedColumn& keys, const TypedCol
 
 Result<TypedMapView, WireError> typedmap_header(ByteSpan payload) {
     if (payload.size() <= 3) return Unexpected(WireError::truncated());
-    const auto count = read_quic_varint(payload.subspan(3));
+    const auto count = common::read_quic_varint(payload.subspan(3));
     if (!count) return Unexpected(WireError::truncated());
     if (count->value > payload.size() - 3) return Unexpected(WireError::invalid("typedmap count exceeds payload"));
     const ByteSpan after_count = payload.subspan(3 + count->length);
-    const auto key_length = read_quic_varint(after_count);
+    const auto key_length = common::read_quic_varint(after_count);
     if (!key_length) return Unexpected(WireError::truncated());
     const ByteSpan after_length = after_count.subspan(key_length->length);
     if (key_length->value > after_length.size()) return Unexpected(WireError::truncated());

@@ -14,10 +14,10 @@ namespace {
 // refused without allocating and a good one allocates once.
 template <class Item>
 Result<Value, WireError> write_sequential(VarKind kind, std::span<const Item> items) {
-    std::uint64_t total = 1 + quic_varint_size(items.size());
+    std::uint64_t total = 1 + common::quic_varint_size(items.size());
     for (const Item& item : items) {
         const std::size_t length = item_bytes(item).size();
-        const std::size_t prefix = quic_varint_size(length);
+        const std::size_t prefix = common::quic_varint_size(length);
         if (prefix == 0) return Unexpected(WireError::too_large());
         total += prefix + length;
         if (total > kMaxTypedPayload) return Unexpected(WireError::too_large());
@@ -25,10 +25,10 @@ Result<Value, WireError> write_sequential(VarKind kind, std::span<const Item> it
     Bytes payload;
     payload.reserve(total);
     payload.push_back(static_cast<std::uint8_t>(kind));
-    QZ_TRY(write_quic_varint(payload, items.size()));
+    QZ_TRY(common::write_quic_varint(payload, items.size()));
     for (const Item& item : items) {
         const ByteSpan bytes = item_bytes(item);
-        QZ_TRY(write_quic_varint(payload, bytes.size()));
+        QZ_TRY(common::write_quic_varint(payload, bytes.size()));
         common::append(payload, bytes);
     }
     return make_typed_ext(serialization::ext_code::kVarArraySeq, std::move(payload));
@@ -36,10 +36,10 @@ Result<Value, WireError> write_sequential(VarKind kind, std::span<const Item> it
 
 template <class Item>
 Result<Value, WireError> write_directory(VarKind kind, std::span<const Item> items) {
-    std::uint64_t total = 1 + quic_varint_size(items.size());
+    std::uint64_t total = 1 + common::quic_varint_size(items.size());
     std::uint64_t offset = 0;
     for (const Item& item : items) {
-        const std::size_t prefix = quic_varint_size(offset);
+        const std::size_t prefix = common::quic_varint_size(offset);
         if (prefix == 0) return Unexpected(WireError::too_large());
         const std::size_t length = item_bytes(item).size();
         offset += length;
@@ -49,10 +49,10 @@ Result<Value, WireError> write_directory(VarKind kind, std::span<const Item> ite
     Bytes payload;
     payload.reserve(total);
     payload.push_back(static_cast<std::uint8_t>(kind));
-    QZ_TRY(write_quic_varint(payload, items.size()));
+    QZ_TRY(common::write_quic_varint(payload, items.size()));
     offset = 0;
     for (const Item& item : items) {
-        QZ_TRY(write_quic_varint(payload, offset));
+        QZ_TRY(common::write_quic_varint(payload, offset));
         offset += item_bytes(item).size();
     }
     for (const Item& item : items) common::append(payload, item_bytes(item));
@@ -69,7 +69,7 @@ Result<Prefix, WireError> read_prefix(ByteSpan payload) {
     if (payload.empty()) return Unexpected(WireError::truncated());
     if (payload[0] > 1) return Unexpected(WireError::invalid("vararray tag"));
     const ByteSpan after_kind = payload.subspan(1);
-    const auto count = read_quic_varint(after_kind);
+    const auto count = common::read_quic_varint(after_kind);
     if (!count) return Unexpected(WireError::truncated());
     // Every item needs at least one byte (its length or its offset), so a larger count
     // cannot be honest and would only drive long walks.
@@ -80,7 +80,7 @@ Result<Prefix, WireError> read_prefix(ByteSpan payload) {
 // One sequential item at `pos`; advances `pos` past it. None when the item runs past
 // the end.
 std::optional<ByteSpan> read_sequential_item(ByteSpan items, std::size_t& pos) {
-    const auto length = read_quic_varint(items.subspan(pos));
+    const auto length = common::read_quic_varint(items.subspan(pos));
     if (!length) return std::nullopt;
     const std::size_t body = pos + length->length;
     if (length->value > items.size() - body) return std::nullopt;

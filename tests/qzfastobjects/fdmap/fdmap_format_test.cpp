@@ -5,7 +5,7 @@
 
 #include "fdmap_test_support.hpp"
 #include "qzfastobjects/serialization/value.hpp"
-#include "qzfastobjects/typed/quic_varint.hpp"
+#include "qzfastobjects/common/quic_varint.hpp"
 
 namespace qzfastobjects::fdmap {
 namespace {
@@ -163,7 +163,7 @@ TEST(DecodeFdmapEntries, ReportsDamage) {
 // there are entries, and nested levels would multiply them.
 TEST(DecodeFdmapEntries, RefusesEntriesThatShareAValue) {
     Bytes payload;
-    (void)typed::write_quic_varint(payload, 200);
+    (void)common::write_quic_varint(payload, 200);
     for (int i = 0; i < 200; ++i) common::append(payload, hex("A1 6B 00"));
     const Bytes big = encoded(Value(Bin{Bytes(4000, 7)}));
     common::append(payload, big);

@@ -1,10 +1,10 @@
-#include "qzfastobjects/typed/quic_varint.hpp"
+#include "qzfastobjects/common/quic_varint.hpp"
 
-namespace qzfastobjects::typed {
+namespace qzfastobjects::common {
 
 Result<void, WireError> write_quic_varint(Bytes& out, std::uint64_t value) {
     const std::size_t length = quic_varint_size(value);
-    if (length == 0) return serialization::Unexpected(WireError::too_large());
+    if (length == 0) return Unexpected(WireError::too_large());
     // The length code (0..3) is log2 of the length and sits in the top two bits.
     const std::uint64_t code = length == 1 ? 0 : length == 2 ? 1 : length == 4 ? 2 : 3;
     const std::size_t at = out.size();
@@ -13,4 +13,4 @@ Result<void, WireError> write_quic_varint(Bytes& out, std::uint64_t value) {
     return {};
 }
 
-}  // namespace qzfastobjects::typed
+}  // namespace qzfastobjects::common

@@ -8,14 +8,10 @@
 #include <optional>
 
 #include "qzfastobjects/common/bytes.hpp"
-#include "qzfastobjects/serialization/errors.hpp"
+#include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/common/wire_error.hpp"
 
-namespace qzfastobjects::typed {
-
-using common::ByteSpan;
-using common::Bytes;
-using serialization::Result;
-using serialization::WireError;
+namespace qzfastobjects::common {
 
 // Values from here on need more than the 62 bits the form can carry.
 inline constexpr std::uint64_t kQuicVarintLimit = std::uint64_t{1} << 62;
@@ -50,4 +46,4 @@ constexpr std::size_t quic_varint_size(std::uint64_t value) {
 // Appends the shortest form of `value`. 2^62 or more is TooLarge and appends nothing.
 Result<void, WireError> write_quic_varint(Bytes& out, std::uint64_t value);
 
-}  // namespace qzfastobjects::typed
+}  // namespace qzfastobjects::common

@@ -1,14 +1,14 @@
-#include "qzfastobjects/typed/quic_varint.hpp"
+#include "qzfastobjects/common/quic_varint.hpp"
 
 #include <gtest/gtest.h>
 
-#include "typed_test_support.hpp"
+#include "tests/qzfastobjects/support/hex.hpp"
 
-namespace qzfastobjects::typed {
+namespace qzfastobjects::common {
 namespace {
 
-using testing::hex;
-using testing::to_hex;
+using qzfastobjects::testing::hex;
+using qzfastobjects::testing::to_hex;
 
 struct Edge {
     std::uint64_t value;
@@ -64,4 +64,4 @@ TEST(QuicVarint, ReadsOnlyTheFirstIntegerAndStopsShortInputs) {
 }
 
 }  // namespace
-}  // namespace qzfastobjects::typed
+}  // namespace qzfastobjects::common
