@@ -85,12 +85,12 @@ void region(ByteSpan input, const TypedRegion& region) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const ByteSpan input(data, size);
 
-    if (const auto varint = read_quic_varint(input)) {
+    if (const auto varint = common::read_quic_varint(input)) {
         check(varint->length <= size);
         Bytes shortest;
-        check(write_quic_varint(shortest, varint->value).has_value());
+        check(common::write_quic_varint(shortest, varint->value).has_value());
         check(shortest.size() <= varint->length);
-        check(read_quic_varint(shortest)->value == varint->value);
+        check(common::read_quic_varint(shortest)->value == varint->value);
     }
 
     if (const auto numbers = numarray_header(input)) {
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The region check alone, with a tag and a count taken from the input.
     if (size >= 2) {
-        const auto count = read_quic_varint(input.subspan(1));
+        const auto count = common::read_quic_varint(input.subspan(1));
         if (count) {
             if (const auto alone = typedmap_region_check(input[0], input.subspan(1 + count->length), count->value))
                 region(input, *alone);
