@@ -1,0 +1,150 @@
+#include "qzfastobjects/frame/response_header.hpp"
+
+#include "qzfastobjects/frame/frame_messages.hpp"
+#include "qzfastobjects/frame/frame_varint.hpp"
+#include "qzfastobjects/frame/header_cursor.hpp"
+
+namespace qzfastobjects::frame {
+namespace {
+
+// The first byte: bits 7-6 version, bits 5-4 command kind, bits 3-0 the nibble.
+constexpr unsigned kVersionShift = 6;
+constexpr unsigned kKindShift = 4;
+constexpr std::uint8_t kMaxFirstByte = 0x3F;
+
+// The nibble in its flag form (always for a boolean command).
+constexpr std::uint8_t kCookiesBit = 0x08;
+constexpr std::uint8_t kBodyBit = 0x04;
+constexpr std::uint8_t kBoolBit = 0x02;  // the boolean command's value
+constexpr std::uint8_t kToEndBit = 0x01;  // with kBodyBit: the body runs to the end
+// The nibble of an integer, text or bytes command without cookies or body: the value or
+// length itself below 15, or 15 for a FrameVarint that follows.
+constexpr std::uint8_t kEscape = 0x0F;
+
+constexpr std::uint8_t nibble_flags(const ResponseFrameHeader& header) {
+    std::uint8_t flags = header.cookies ? kCookiesBit : 0;
+    if (header.payload_mode == PayloadMode::ToEnd) flags |= kBodyBit | kToEndBit;
+    if (header.payload_mode == PayloadMode::Declared) flags |= kBodyBit;
+    return flags;
+}
+
+// The integer, or the length of the text or bytes; 0 for a boolean.
+struct CommandField {
+    std::uint64_t number = 0;
+    common::ByteSpan bytes;
+};
+
+CommandField command_field(const CommandView& command) {
+    if (const auto* value = std::get_if<std::uint64_t>(&command)) return {*value, {}};
+    if (const auto* text = std::get_if<std::string_view>(&command)) return {text->size(), common::as_bytes(*text)};
+    if (const auto* bytes = std::get_if<common::ByteSpan>(&command)) return {bytes->size(), *bytes};
+    return {};
+}
+
+bool fits_frame_varint(std::uint64_t value) { return frame_varint_size(value) != 0; }
+
+Result<void, WireError> check_sizes(const ResponseFrameHeader& header, const CommandField& field) {
+    if (header.version > 3) return Unexpected(WireError::invalid(kVersionRange));
+    if (!fits_frame_varint(field.number)) return Unexpected(WireError::too_large());
+    if (header.cookies && !fits_frame_varint(header.cookies->size())) return Unexpected(WireError::too_large());
+    if (header.payload_mode == PayloadMode::Declared && !fits_frame_varint(header.declared_length))
+        return Unexpected(WireError::too_large());
+    return {};
+}
+
+// The command of a first byte whose kind is integer, text or bytes.
+Result<CommandView, WireError> read_command(CommandKind kind, std::uint8_t nibble, bool inline_form,
+                                            HeaderCursor& cursor) {
+    const std::uint64_t number = inline_form ? nibble : QZ_TRY(cursor.frame_varint());
+    switch (kind) {
+        case CommandKind::Int: return CommandView(std::in_place_index<1>, number);
+        case CommandKind::Str: return CommandView(std::in_place_index<2>, QZ_TRY(cursor.text(number)));
+        default: return CommandView(std::in_place_index<3>, QZ_TRY(cursor.take(number)));
+    }
+}
+
+}  // namespace
+
+Result<void, WireError> encode_response_header(const ResponseFrameHeader& header, common::Bytes& out) {
+    const CommandField field = command_field(header.command);
+    QZ_TRY(check_sizes(header, field));
+
+    // Nothing fails from here on.
+    const std::uint8_t flags = nibble_flags(header);
+    const auto first = static_cast<std::uint8_t>(header.version << kVersionShift | header.command.index() << kKindShift);
+    if (const bool* value = std::get_if<bool>(&header.command)) {
+        out.push_back(static_cast<std::uint8_t>(first | flags | (*value ? kBoolBit : 0)));
+    } else if (flags == 0 && field.number < kEscape) {
+        out.push_back(static_cast<std::uint8_t>(first | field.number));
+        common::append(out, field.bytes);
+    } else {
+        out.push_back(static_cast<std::uint8_t>(first | (flags == 0 ? kEscape : flags)));
+        QZ_TRY(write_frame_varint(out, field.number));
+        common::append(out, field.bytes);
+    }
+    if (header.cookies) {
+        QZ_TRY(write_frame_varint(out, header.cookies->size()));
+        common::append(out, *header.cookies);
+    }
+    if (header.payload_mode == PayloadMode::Declared) QZ_TRY(write_frame_varint(out, header.declared_length));
+    return {};
+}
+
+Result<ResponseFrameHeader, WireError> decode_response_header(common::ByteSpan bytes) {
+    HeaderCursor cursor(bytes);
+    const std::uint8_t first = QZ_TRY(cursor.byte());
+    if (first > kMaxFirstByte) return Unexpected(WireError::invalid(kUnsupportedVersion));
+    const auto kind = static_cast<CommandKind>(first >> kKindShift);
+    const std::uint8_t nibble = first & 0x0F;
+
+    ResponseFrameHeader header;
+    std::uint8_t flags = 0;  // escape and inline forms carry neither cookies nor body
+    if (kind == CommandKind::Bool) {
+        header.command = (nibble & kBoolBit) != 0;
+        flags = nibble;
+    } else {
+        const bool flag_form = nibble != kEscape && (nibble & (kCookiesBit | kBodyBit)) != 0;
+        const bool inline_form = nibble != kEscape && !flag_form;
+        header.command = QZ_TRY(read_command(kind, nibble, inline_form, cursor));
+        if (flag_form) flags = nibble;
+    }
+    if (flags & kCookiesBit) {
+        const std::uint64_t length = QZ_TRY(cursor.frame_varint());
+        header.cookies = QZ_TRY(cursor.take(length));
+    }
+    if ((flags & kBodyBit) && (flags & kToEndBit)) {
+        header.payload_mode = PayloadMode::ToEnd;
+    } else if (flags & kBodyBit) {
+        header.payload_mode = PayloadMode::Declared;
+        header.declared_length = QZ_TRY(cursor.frame_varint());
+    }
+    header.version = 0;
+    header.header_length = cursor.position();
+    return header;
+}
+
+tools::CommandValue command_value_from_header(const ResponseFrameHeader& header) {
+    using tools::CommandValue;
+    switch (header.command_kind()) {
+        case CommandKind::Bool: return CommandValue::from_bool(std::get<0>(header.command));
+        case CommandKind::Int: return CommandValue::from_int(std::get<1>(header.command));
+        case CommandKind::Str: return CommandValue::from_str(std::string(std::get<2>(header.command)));
+        case CommandKind::Bytes: {
+            const common::ByteSpan bytes = std::get<3>(header.command);
+            return CommandValue::from_bytes(common::Bytes(bytes.begin(), bytes.end()));
+        }
+    }
+    return {};
+}
+
+CommandView command_view(const tools::CommandValue& command) {
+    switch (command.kind()) {
+        case CommandKind::Bool: return CommandView(std::in_place_index<0>, *command.if_bool());
+        case CommandKind::Int: return CommandView(std::in_place_index<1>, *command.if_int());
+        case CommandKind::Str: return CommandView(std::in_place_index<2>, std::string_view(*command.if_str()));
+        case CommandKind::Bytes: return CommandView(std::in_place_index<3>, common::ByteSpan(*command.if_bytes()));
+    }
+    return {};
+}
+
+}  // namespace qzfastobjects::frame

@@ -1,0 +1,57 @@
+#pragma once
+// The response frame header: a first byte with the version, the command kind and a nibble
+// that holds either the flags for cookies and body or, in the one-byte-short forms, a small
+// integer or text length; then the command, the cookie section and the declared body
+// length, all measured with FrameVarint. The body follows the header.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "qzfastobjects/common/bytes.hpp"
+#include "qzfastobjects/frame/frame_messages.hpp"
+#include "qzfastobjects/frame/payload_mode.hpp"
+#include "qzfastobjects/tools/command_value.hpp"
+
+namespace qzfastobjects::frame {
+
+// The command as the header carries it: the boolean, the integer, or a view of the text or
+// bytes. Alternative index == tools::CommandValue::Kind.
+using CommandView = std::variant<bool, std::uint64_t, std::string_view, common::ByteSpan>;
+using CommandKind = tools::CommandValue::Kind;
+
+struct ResponseFrameHeader {
+    PayloadMode payload_mode = PayloadMode::None;
+    std::uint64_t declared_length = 0;  // meaningful in Declared mode only
+    CommandView command = false;
+    std::optional<common::ByteSpan> cookies;  // absent: no cookie section
+    std::uint8_t version = 0;
+    std::size_t header_length = 0;  // decoder output: bytes the header occupies
+
+    CommandKind command_kind() const { return static_cast<CommandKind>(command.index()); }
+};
+
+// Appends the header to `out`. Without cookies or body an integer, text length or byte
+// length below 15 travels in the first byte itself. Errors, in this order: a version above
+// 3 (Invalid "version must be 0..3"); an integer command, a command length, a cookie length
+// or a declared length of 2^62 or more (TooLarge). On error nothing is appended.
+Result<void, WireError> encode_response_header(const ResponseFrameHeader& header, common::Bytes& out);
+
+// Reads the header at the start of `bytes`; what follows it is not looked at. Every
+// shortage is Truncated; a version other than 0 is Invalid "Unsupported version"; a text
+// command that is not UTF-8 is Invalid "invalid utf-8".
+//
+// The first byte alone cannot tell an inline integer or length of 4 to 14 from the flag
+// form with the same nibble: this decoder always takes the flag form. Only a reader that
+// knows where the frame ends can recognise those one-byte-short frames.
+Result<ResponseFrameHeader, WireError> decode_response_header(common::ByteSpan bytes);
+
+// An owned command made from a decoded header: text and bytes are copied out of the frame.
+tools::CommandValue command_value_from_header(const ResponseFrameHeader& header);
+
+// A view of `command` for the writer; it lives as long as `command` does.
+CommandView command_view(const tools::CommandValue& command);
+
+}  // namespace qzfastobjects::frame
