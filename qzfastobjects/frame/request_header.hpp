@@ -24,8 +24,8 @@ struct RequestFrameHeader {
     std::string_view transport = kBaseTransport;
     std::string_view method = kBaseMethod;
     std::string_view route = kBaseRoute;
-    common::ByteSpan url;                     // the URL's wire text, not checked here
-    std::optional<common::ByteSpan> cookies;  // absent: no cookie section
+    common::ByteSpan url{};                     // the URL's wire text, not checked here
+    std::optional<common::ByteSpan> cookies{};  // absent: no cookie section
     std::uint8_t version = 0;
     std::size_t header_length = 0;  // decoder output: bytes the header occupies
 };

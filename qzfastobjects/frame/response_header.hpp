@@ -26,7 +26,7 @@ struct ResponseFrameHeader {
     PayloadMode payload_mode = PayloadMode::None;
     std::uint64_t declared_length = 0;  // meaningful in Declared mode only
     CommandView command = false;
-    std::optional<common::ByteSpan> cookies;  // absent: no cookie section
+    std::optional<common::ByteSpan> cookies{};  // absent: no cookie section
     std::uint8_t version = 0;
     std::size_t header_length = 0;  // decoder output: bytes the header occupies
 
