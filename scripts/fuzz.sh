@@ -8,7 +8,8 @@ for target in "$root/$dir"/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   corpus="$root/$dir/corpus/$name"; mkdir -p "$corpus"
-  "$target" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 "$corpus" \
+  seeds=(); [ -d "$root/fuzz/corpus/$name" ] && seeds=("$root/fuzz/corpus/$name")  # committed seeds, read only
+  "$target" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 "$corpus" "${seeds[@]}" \
     > "$root/$dir/$name.log" 2>&1 &
   pids+=("$!:$name")
 done
