@@ -30,11 +30,11 @@ struct FatManifestFields {
     std::uint64_t size = 0;
     std::uint64_t part_size = kMinFatPartSize;
     std::uint64_t parts_count = 0;
-    Bytes payload;  // the part ids, concatenated
-    std::optional<FatChecksum> checksum;
+    Bytes payload{};  // the part ids, concatenated
+    std::optional<FatChecksum> checksum{};
     std::uint64_t created_ns = 0;
     std::uint64_t version = 0;
-    std::optional<compress::CompressionInfo> compression;  // absent: written as all zero
+    std::optional<compress::CompressionInfo> compression{};  // absent: written as all zero
 
     friend bool operator==(const FatManifestFields&, const FatManifestFields&) = default;
 };

@@ -42,7 +42,7 @@ struct Vfsd {
     std::uint64_t created_ns = 0;
     std::uint64_t updated_ns = 0;
     std::uint64_t epoch = 0;
-    std::optional<compress::CompressionInfo> compression;  // absent: written as all zero
+    std::optional<compress::CompressionInfo> compression{};  // absent: written as all zero
 
     // Container bytes. "VFSD frame count mismatch" when frames.size() differs from count;
     // then the frame, header and compression errors in that order.
