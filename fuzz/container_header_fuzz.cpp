@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!header) {
         const WireError& error = header.error();
         check(error.kind() != WireError::Kind::TooLarge);
-        if (error.kind() == WireError::Kind::Truncated && size > 0) check(truncated(parse_header(input.first(size / 2))));
+        if (error.kind() == WireError::Kind::Truncated && size > 0)
+            check(truncated(parse_header(input.first(size / 2))));
         return 0;
     }
 

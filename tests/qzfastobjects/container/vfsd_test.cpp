@@ -38,9 +38,6 @@ Vfsd vfsd_of(std::vector<VfsdFrame> frames) {
     return v;
 }
 
-// The frame list of one frame whose items are given as hex, for hand-made faults.
-Bytes frame_list(const std::string& items) { return hex(items); }
-
 TEST(VfsdFrames, EncodeInTheirSmallestForms) {
     const struct {
         VfsdFrame frame;
@@ -126,7 +123,8 @@ TEST(VfsdFrames, CheckEachItemInOrder) {
         {"C1", "Invalid(\"bad msgpack payload\")"},
         {"95 07 A2 FF FE " + id + " 05 C0", "Invalid(\"bad msgpack payload\")"},  // name not UTF-8
     };
-    for (const auto& c : cases) EXPECT_EQ(error_of(decode_vfsd_frames(frame_list(c.bytes), std::nullopt)), c.error) << c.bytes;
+    for (const auto& c : cases)
+        EXPECT_EQ(error_of(decode_vfsd_frames(hex(c.bytes), std::nullopt)), c.error) << c.bytes;
 }
 
 TEST(VfsdFrames, CountTheFramesAgainstTheHeader) {
@@ -136,10 +134,11 @@ TEST(VfsdFrames, CountTheFramesAgainstTheHeader) {
     EXPECT_EQ(error_of(decode_vfsd_frames(two, 3)), "Invalid(\"VFSD payload frame count mismatch\")");
     EXPECT_EQ(error_of(decode_vfsd_frames(two, 1)), "Invalid(\"VFSD payload frame count mismatch\")");
     // A count far beyond what the bytes can hold reserves nothing for it.
-    EXPECT_EQ(error_of(decode_vfsd_frames(two, std::uint64_t{1} << 61)), "Invalid(\"VFSD payload frame count mismatch\")");
+    EXPECT_EQ(error_of(decode_vfsd_frames(two, std::uint64_t{1} << 61)),
+              "Invalid(\"VFSD payload frame count mismatch\")");
     // A good frame followed by a cut one.
-    Bytes cut = two;
-    cut.resize(two.size() + 10 - two.size() / 2);
+    const std::size_t first = encode_vfsd_frames({frame(1, "a", 1)})->size();
+    const Bytes cut(two.begin(), two.begin() + static_cast<std::ptrdiff_t>(first + 10));
     EXPECT_EQ(error_of(decode_vfsd_frames(cut, 2)), "Invalid(\"VFSD payload has trailing incomplete msgpack frame\")");
     EXPECT_TRUE(decode_vfsd_frames({}, 0).has_value());
 }
