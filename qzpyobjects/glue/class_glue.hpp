@@ -3,8 +3,9 @@
 // description; instances that own one native value; borrow flags; thread binding.
 //
 // A class is `struct FooClass : NativeClass<FooClass, Native>` with
-//   static constexpr ClassSpec spec{...};
-//   static void add_slots(std::vector<PyType_Slot>& slots);   // tp_new, methods, getset, ...
+//   static const ClassSpec spec;                               // a constructible class takes
+//                                                              // its doc from its constructor
+//   static void add_slots(std::vector<PyType_Slot>& slots);   // glue::slot::... (members.hpp)
 
 #include <atomic>
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "qzpyobjects/glue/entry.hpp"
+#include "qzpyobjects/glue/members.hpp"
+#include "qzpyobjects/glue/module_add.hpp"
 #include "qzpyobjects/glue/panic.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
@@ -172,14 +175,9 @@ private:
     static inline PyTypeObject* type_ = nullptr;
 };
 
-// Adds a class to the module under its Python name (AddClass).
-template <class Class>
-bool add_class(PyObject* module);
-
 }  // namespace qzpyobjects::glue
 
-#include "qzpyobjects/glue/module_add.hpp"
-
+// Adds a class to the module under its Python name (AddClass).
 template <class Class>
 bool qzpyobjects::glue::add_class(PyObject* module) {
     PyTypeObject* type = Class::type_or_null();

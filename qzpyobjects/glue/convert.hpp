@@ -22,6 +22,11 @@ void set_downcast_error(PyObject* object, const char* expected);
 // Adds a PEP 678 note to the current exception; a failure to add it is discarded.
 void add_note_to_current_error(const std::string& note);
 
+// Any object, as it is (borrowed).
+inline bool convert(PyObject* object, PyObject*& out) {
+    out = object;
+    return true;
+}
 // Text of a str (or subclass): UTF-8, borrowed from the object for the call's duration.
 bool convert(PyObject* object, std::string_view& out);
 bool convert(PyObject* object, std::string& out);

@@ -59,30 +59,16 @@ void guarded_dealloc(Body&& body) noexcept {
 }
 
 // Entry adapters: wrap a body written in the plain CPython convention (NULL or -1 with the
-// error set) into the hook the interpreter calls.
-template <PyObject* (*Body)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
-PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    return guarded<PyObject*>(nullptr, [&] { return Body(self, args, nargs, kwnames); });
-}
-
+// error set) into the hook the interpreter calls. Classes and the module reach them through
+// the typed builders of members.hpp.
 template <PyObject* (*Body)(PyObject*)>
 PyObject* unary_entry(PyObject* self) {
     return guarded<PyObject*>(nullptr, [&] { return Body(self); });
 }
 
 template <PyObject* (*Body)(PyObject*, PyObject*)>
-PyObject* noargs_entry(PyObject* self, PyObject* unused) {
-    return guarded<PyObject*>(nullptr, [&] { return Body(self, unused); });
-}
-
-template <PyObject* (*Body)(PyObject*, PyObject*)>
 PyObject* binary_entry(PyObject* self, PyObject* other) {
     return guarded<PyObject*>(nullptr, [&] { return Body(self, other); });
-}
-
-template <PyObject* (*Body)(PyTypeObject*, PyObject*, PyObject*)>
-PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-    return guarded<PyObject*>(nullptr, [&] { return Body(type, args, kwargs); });
 }
 
 template <PyObject* (*Body)(PyObject*, PyObject*, int)>
@@ -124,12 +110,6 @@ int setter_entry(PyObject* self, PyObject* value, void*) {
         }
         return Body(self, value);
     });
-}
-
-// A typed entry function as the PyCFunction a PyMethodDef record stores.
-template <class F>
-PyCFunction as_cfunction(F* function) {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function));
 }
 
 }  // namespace qzpyobjects::glue

@@ -40,7 +40,7 @@ const glue::ClassSpec TypedValueClass::spec = {
     "не преобразуя его заново."};
 
 void TypedValueClass::add_slots(std::vector<PyType_Slot>& slots) {
-    slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&glue::unary_entry<typed_value_repr>)});
+    slots.push_back(glue::slot::repr<typed_value_repr>());
 }
 
 }  // namespace qzpyobjects::typed
