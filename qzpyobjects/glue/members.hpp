@@ -8,9 +8,12 @@
 //   function, method, static method   PyObject* body(PyObject* self, const Args<Sig>& args)
 //                                     PyObject* body(PyObject* self) when Sig has no parameters
 //   constructor                       PyObject* body(PyTypeObject* type, const Args<Sig>& args)
-//   property                          PyObject* get(PyObject* self), int set(PyObject* self, PyObject* value)
+//   property                          PyObject* get(PyObject* self), int set(PyObject* self, T value):
+//                                     the glue converts the value to T first (noted as 'value'),
+//                                     so a setter borrows its receiver only after that
 
 #include <type_traits>
+#include <utility>
 
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/entry.hpp"
@@ -51,6 +54,25 @@ void* slot_pointer(F* function) {
     return reinterpret_cast<void*>(function);
 }
 
+template <class F>
+struct SetterValue;
+template <class T>
+struct SetterValue<int (*)(PyObject*, T)> {
+    using type = std::remove_cvref_t<T>;
+};
+
+template <auto Set>
+int converted_setter(PyObject* self, PyObject* value) {
+    using T = typename SetterValue<decltype(Set)>::type;
+    if constexpr (std::is_same_v<T, PyObject*>) {
+        return Set(self, value);
+    } else {
+        T converted{};
+        if (!arg(value, "value", converted)) return -1;
+        return Set(self, std::move(converted));
+    }
+}
+
 // A method record stores every calling convention as a PyCFunction.
 template <class F>
 PyCFunction as_cfunction(F* function) {
@@ -77,9 +99,9 @@ template <PyObject* (*Get)(PyObject*)>
 PyGetSetDef property(const char* name, const char* doc) {
     return {name, &getter_entry<Get>, nullptr, doc, nullptr};
 }
-template <PyObject* (*Get)(PyObject*), int (*Set)(PyObject*, PyObject*)>
+template <PyObject* (*Get)(PyObject*), auto Set>
 PyGetSetDef property(const char* name, const char* doc) {
-    return {name, &getter_entry<Get>, &setter_entry<Set>, doc, nullptr};
+    return {name, &getter_entry<Get>, &setter_entry<detail::converted_setter<Set>>, doc, nullptr};
 }
 
 // Type slots.

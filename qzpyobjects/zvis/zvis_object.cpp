@@ -28,10 +28,9 @@ PyObject* get_zvisid(PyObject* self) {
     return identity ? PyLong_FromUnsignedLongLong(identity->zvisid) : nullptr;
 }
 
-// The value is converted before the borrow: a conversion may run Python code (__index__).
-int set_zvisid(PyObject* self, PyObject* value) {
-    std::uint64_t zvisid = 0;
-    if (!glue::arg(value, "value", zvisid)) return -1;
+// The glue converts the value before this runs, so before the borrow: a conversion may run
+// Python code (__index__).
+int set_zvisid(PyObject* self, std::uint64_t zvisid) {
     auto identity = Class::borrow_exclusive(self);
     if (!identity) return -1;
     identity->zvisid = zvisid;
