@@ -92,8 +92,8 @@ PyGetSetDef properties[] = {
 
 }  // namespace
 
-const glue::ClassSpec CommandObjectClass::spec = {"CommandObject", "qzpyobjects.net.objects.CommandObject",
-                                                  construct.doc};
+const glue::ClassDescription CommandObjectClass::description = {
+    "CommandObject", "qzpyobjects.net.objects.CommandObject", construct.doc};
 
 void CommandObjectClass::add_slots(std::vector<PyType_Slot>& slots) {
     slots.insert(slots.end(), {

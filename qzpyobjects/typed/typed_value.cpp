@@ -31,7 +31,7 @@ PyObject* typed_value_repr(PyObject* self) {
 
 }  // namespace
 
-const glue::ClassSpec TypedValueClass::spec = {
+const glue::ClassDescription TypedValueClass::description = {
     "TypedValue", "qzpyobjects._qzobjects.TypedValue",
     "Готовое значение ядра с типом расширения от 31 до 36: типизированный массив, карта или "
     "256-битный идентификатор.\n\n"

@@ -114,7 +114,8 @@ PyGetSetDef properties[] = {
 
 }  // namespace
 
-const glue::ClassSpec ZVISObjectClass::spec = {"ZVISObject", "qzpyobjects.zvis.objects.ZVISObject", construct.doc};
+const glue::ClassDescription ZVISObjectClass::description = {
+    "ZVISObject", "qzpyobjects.zvis.objects.ZVISObject", construct.doc};
 
 void ZVISObjectClass::add_slots(std::vector<PyType_Slot>& slots) {
     slots.insert(slots.end(), {
