@@ -2,8 +2,8 @@
 
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
+#include "qzpyobjects/glue/members.hpp"
 #include "qzpyobjects/glue/ref.hpp"
-#include "qzpyobjects/module/registry.hpp"
 
 namespace qzpyobjects::commands {
 namespace {
@@ -11,12 +11,12 @@ namespace {
 using namespace glue;
 using Class = CommandObjectClass;
 
-QZ_SIGNATURE(new_signature, "CommandObject.__new__()", {"value"});
+constexpr auto construct = glue::constructor("CommandObject", {"value"},
+    "CommandObject(value)\n--\n\nКоманда ответа: статус, который он сообщает (bool, int, str или bytes).");
 
-PyObject* command_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-    Bound<1> bound;
-    if (!bind(new_signature, args, kwargs, bound)) return nullptr;
-    std::optional<CommandValue> value = command_value_from_py(bound[0]);
+// The value's own errors are raised as they are, without the argument note.
+PyObject* command_new(PyTypeObject* type, const Args<construct>& args) {
+    std::optional<CommandValue> value = command_value_from_py(args[0]);
     return value ? Class::wrap_of_type(type, std::move(*value)) : nullptr;
 }
 
@@ -47,19 +47,21 @@ PyObject* command_repr(PyObject* self) {
     return value ? PyUnicode_FromFormat("CommandObject(%R)", value.get()) : nullptr;
 }
 
-PyObject* serializable(PyObject* self, PyObject*) {
+constexpr auto serializable_sig = glue::method("CommandObject", "serializable",
+    "serializable($self)\n--\n\nЗначение, которое уходит в сеть: текст \"ok\" становится True.");
+
+PyObject* serializable(PyObject* self) {
     auto command = Class::borrow_shared(self);
     return command ? cmdvalue_to_py(command->serializable()) : nullptr;
 }
 
-QZ_SIGNATURE(is_signature, "CommandObject.is_()", {"path"});
+constexpr auto is_sig = glue::method("CommandObject", "is_", {"path"},
+    "is_($self, path)\n--\n\nПроверяет, относится ли команда к коду ошибки реестра по пути имён.");
 
-PyObject* is_(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    Bound<1> bound;
-    if (!bind(is_signature, args, nargs, kwnames, bound)) return nullptr;
+PyObject* is_(PyObject* self, const Args<is_sig>& args) {
     auto command = Class::borrow_shared(self);
     std::vector<std::string> path;
-    if (!command || !arg(bound[0], "path", path)) return nullptr;
+    if (!command || !args.convert(path)) return nullptr;
     return PyBool_FromLong(command->is_registry_path(path));
 }
 
@@ -77,41 +79,32 @@ PyObject* command_richcompare(PyObject* self, PyObject* other, int op) {
 }
 
 PyMethodDef methods[] = {
-    {"is_", as_cfunction(&fastcall_entry<is_>), METH_FASTCALL | METH_KEYWORDS,
-     "is_($self, path)\n--\n\nПроверяет, относится ли команда к коду ошибки реестра по пути имён."},
-    {"serializable", as_cfunction(&noargs_entry<serializable>), METH_NOARGS,
-     "serializable($self)\n--\n\nЗначение, которое уходит в сеть: текст \"ok\" становится True."},
-    {nullptr, nullptr, 0, nullptr},
+    glue::method_def<is_sig, is_>(),
+    glue::method_def<serializable_sig, serializable>(),
+    {},
 };
 
 PyGetSetDef properties[] = {
-    {"value", &getter_entry<get_value>, nullptr, "Команда как bool, int, str или bytes.", nullptr},
-    {"ok", &getter_entry<get_ok>, nullptr, "Сообщает ли команда об успехе.", nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr},
+    glue::property<get_value>("value", "Команда как bool, int, str или bytes."),
+    glue::property<get_ok>("ok", "Сообщает ли команда об успехе."),
+    {},
 };
 
 }  // namespace
 
-const glue::ClassSpec CommandObjectClass::spec = {
-    "CommandObject", "qzpyobjects.net.objects.CommandObject",
-    "CommandObject(value)\n--\n\nКоманда ответа: статус, который он сообщает (bool, int, str или bytes)."};
+const glue::ClassDescription CommandObjectClass::description = {
+    "CommandObject", "qzpyobjects.net.objects.CommandObject", construct.doc};
 
 void CommandObjectClass::add_slots(std::vector<PyType_Slot>& slots) {
     slots.insert(slots.end(), {
-        {Py_tp_new, reinterpret_cast<void*>(&new_entry<command_new>)},
-        {Py_tp_repr, reinterpret_cast<void*>(&unary_entry<command_repr>)},
-        {Py_tp_str, reinterpret_cast<void*>(&unary_entry<command_str>)},
-        {Py_tp_richcompare, reinterpret_cast<void*>(&richcompare_entry<command_richcompare>)},
-        {Py_nb_bool, reinterpret_cast<void*>(&inquiry_entry<command_bool>)},
-        {Py_tp_methods, methods},
-        {Py_tp_getset, properties},
+        glue::slot::constructor<construct, command_new>(),
+        glue::slot::repr<command_repr>(),
+        glue::slot::str<command_str>(),
+        glue::slot::richcompare<command_richcompare>(),
+        glue::slot::boolean<command_bool>(),
+        glue::slot::methods(methods),
+        glue::slot::properties(properties),
     });
 }
 
 }  // namespace qzpyobjects::commands
-
-namespace qzpyobjects {
-
-bool add_command_object_class(PyObject* module) { return glue::add_class<commands::CommandObjectClass>(module); }
-
-}  // namespace qzpyobjects

@@ -11,7 +11,7 @@ namespace qzpyobjects::commands {
 using qzfastobjects::tools::CommandValue;
 
 struct CommandObjectClass : glue::NativeClass<CommandObjectClass, CommandValue> {
-    static const glue::ClassSpec spec;
+    static const glue::ClassDescription description;
     static void add_slots(std::vector<PyType_Slot>& slots);
 };
 

@@ -120,7 +120,7 @@ private:
     PyObject* ext(const Ext& e, MapRule rule) {
         if (e.code != qzfastobjects::serialization::ext_code::kFdmap) return ext_to_py(e);
         auto decoded = qzfastobjects::fdmap::decode_fdmap_entries(e.payload, fdmap_);
-        if (!decoded) return glue::raise_value_error("fdmap decode: " + decoded.error().debug());
+        if (!decoded) return glue::raise(decoded.error(), glue::WireReader::Fdmap);
         auto outer = std::exchange(fdmap_, fdmap_.nested());
         PyObject* result = map(decoded->as<Map>(), rule);
         fdmap_ = outer;
@@ -141,8 +141,8 @@ private:
     };
 
     static PyObject* nesting_too_deep() {
-        PyErr_SetString(PyExc_ValueError, "fdmap decode: Invalid(\"fdmap nesting too deep\")");
-        return nullptr;
+        using qzfastobjects::common::WireError;
+        return glue::raise(WireError::invalid("fdmap nesting too deep"), glue::WireReader::Fdmap);
     }
 
     qzfastobjects::fdmap::FdmapDecodeContext fdmap_{};

@@ -13,18 +13,18 @@ std::uint64_t current_thread_id() {
     return id;
 }
 
-PyObject* create_type_object(const ClassSpec& spec, std::vector<PyType_Slot> slots, int basicsize,
+PyObject* create_type_object(const ClassDescription& description, std::vector<PyType_Slot> slots, int basicsize,
                              destructor dealloc) {
     bool constructible = false;
     for (const PyType_Slot& slot : slots) constructible |= slot.slot == Py_tp_new;
     slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(dealloc)});
-    slots.push_back({Py_tp_doc, const_cast<char*>(spec.doc)});
+    slots.push_back({Py_tp_doc, const_cast<char*>(description.doc)});
     slots.push_back({0, nullptr});
     unsigned int flags = Py_TPFLAGS_DEFAULT;
-    if (spec.subclassable) flags |= Py_TPFLAGS_BASETYPE;
+    if (description.subclassable) flags |= Py_TPFLAGS_BASETYPE;
     if (!constructible) flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
-    PyType_Spec type_spec{spec.spec_name, basicsize, 0, flags, slots.data()};
-    return PyType_FromSpec(&type_spec);
+    PyType_Spec shape{description.dotted_name, basicsize, 0, flags, slots.data()};
+    return PyType_FromSpec(&shape);
 }
 
 void raise_class_init_error(const char* name) {

@@ -3,8 +3,9 @@
 // description; instances that own one native value; borrow flags; thread binding.
 //
 // A class is `struct FooClass : NativeClass<FooClass, Native>` with
-//   static constexpr ClassSpec spec{...};
-//   static void add_slots(std::vector<PyType_Slot>& slots);   // tp_new, methods, getset, ...
+//   static const ClassDescription description;   // a constructible class takes its doc from
+//                                                // its constructor's declaration
+//   static void add_slots(std::vector<PyType_Slot>& slots);   // glue::slot::... (members.hpp)
 
 #include <atomic>
 #include <cstdint>
@@ -14,14 +15,16 @@
 #include <vector>
 
 #include "qzpyobjects/glue/entry.hpp"
+#include "qzpyobjects/glue/members.hpp"
+#include "qzpyobjects/glue/module_add.hpp"
 #include "qzpyobjects/glue/panic.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
 namespace qzpyobjects::glue {
 
-struct ClassSpec {
-    const char* name;       // Python name, "CommandObject"
-    const char* spec_name;  // "qzpyobjects.net.objects.CommandObject": __module__ comes from it
+struct ClassDescription {
+    const char* name;         // Python name, "CommandObject"
+    const char* dotted_name;  // "qzpyobjects.net.objects.CommandObject": __module__ comes from it
     const char* doc;
     bool subclassable = false;
     const char* unsendable_path = nullptr;  // set for thread-bound classes
@@ -38,7 +41,7 @@ struct Instance {
 std::uint64_t current_thread_id();
 
 // Builds the heap type; `slots` holds the class's own slots (no terminator needed).
-PyObject* create_type_object(const ClassSpec& spec, std::vector<PyType_Slot> slots, int basicsize,
+PyObject* create_type_object(const ClassDescription& description, std::vector<PyType_Slot> slots, int basicsize,
                              destructor dealloc);
 // RuntimeError "An error occurred while initializing class X" caused by the current error.
 void raise_class_init_error(const char* name);
@@ -87,9 +90,9 @@ public:
         if (!type_) {
             std::vector<PyType_Slot> slots;
             Derived::add_slots(slots);
-            PyObject* made = create_type_object(Derived::spec, std::move(slots), sizeof(Object), &dealloc);
+            PyObject* made = create_type_object(Derived::description, std::move(slots), sizeof(Object), &dealloc);
             if (!made) {
-                raise_class_init_error(Derived::spec.name);
+                raise_class_init_error(Derived::description.name);
                 return nullptr;
             }
             if (!type_) type_ = reinterpret_cast<PyTypeObject*>(made);
@@ -99,7 +102,7 @@ public:
     }
     static PyTypeObject* type() {
         PyTypeObject* t = type_or_null();
-        if (!t) type_object_fault(Derived::spec.name);
+        if (!t) type_object_fault(Derived::description.name);
         return t;
     }
 
@@ -131,8 +134,8 @@ public:
     // Thread-bound classes call this first in every member.
     static void check_thread(PyObject* self) {
         auto* object = reinterpret_cast<Object*>(self);
-        if (Derived::spec.unsendable_path && object->owner_thread != current_thread_id())
-            unsendable_fault(Derived::spec.unsendable_path, object->owner_thread);
+        if (Derived::description.unsendable_path && object->owner_thread != current_thread_id())
+            unsendable_fault(Derived::description.unsendable_path, object->owner_thread);
     }
 
 private:
@@ -160,11 +163,11 @@ private:
     static void dealloc(PyObject* self) {
         guarded_dealloc([&] {
             auto* object = reinterpret_cast<Object*>(self);
-            bool same_thread = !Derived::spec.unsendable_path || object->owner_thread == current_thread_id();
+            bool same_thread = !Derived::description.unsendable_path || object->owner_thread == current_thread_id();
             if (same_thread)
                 object->value.~Native();
             else
-                report_unsendable_drop(Derived::spec.unsendable_path);  // its value is leaked, never freed elsewhere
+                report_unsendable_drop(Derived::description.unsendable_path);  // its value is leaked, never freed elsewhere
         });
         tp_dealloc_free(self);
     }
@@ -172,16 +175,11 @@ private:
     static inline PyTypeObject* type_ = nullptr;
 };
 
-// Adds a class to the module under its Python name (AddClass).
-template <class Class>
-bool add_class(PyObject* module);
-
 }  // namespace qzpyobjects::glue
 
-#include "qzpyobjects/glue/module_add.hpp"
-
+// Adds a class to the module under its Python name (AddClass).
 template <class Class>
 bool qzpyobjects::glue::add_class(PyObject* module) {
     PyTypeObject* type = Class::type_or_null();
-    return type && module_add(module, Class::spec.name, reinterpret_cast<PyObject*>(type));
+    return type && module_add(module, Class::description.name, reinterpret_cast<PyObject*>(type));
 }

@@ -22,6 +22,11 @@ void set_downcast_error(PyObject* object, const char* expected);
 // Adds a PEP 678 note to the current exception; a failure to add it is discarded.
 void add_note_to_current_error(const std::string& note);
 
+// Any object, as it is (borrowed).
+inline bool convert(PyObject* object, PyObject*& out) {
+    out = object;
+    return true;
+}
 // Text of a str (or subclass): UTF-8, borrowed from the object for the call's duration.
 bool convert(PyObject* object, std::string_view& out);
 bool convert(PyObject* object, std::string& out);
@@ -71,18 +76,13 @@ bool convert(PyObject* object, std::vector<T>& out) {
     return true;
 }
 
-// Converts one bound argument, adding the argument note on failure.
+// Converts one argument, adding the argument note on failure (glue::Args does this for
+// declared parameters; a property setter names its value "value").
 template <class T>
 bool arg(PyObject* object, const char* name, T& out) {
     if (convert(object, out)) return true;
     add_note_to_current_error(std::string("while processing '") + name + "'");
     return false;
-}
-
-// An optional argument: left unchanged (its default) when absent.
-template <class T>
-bool optional_arg(PyObject* object, const char* name, T& out) {
-    return !object || arg(object, name, out);
 }
 
 // New Python objects from core values.

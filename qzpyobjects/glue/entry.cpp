@@ -8,7 +8,10 @@
 namespace qzpyobjects::glue {
 namespace {
 
-thread_local int t_depth = 0;
+// Set by every entry, cleared by WithoutGil; each scope restores what it found, so a call
+// that re-enters the module from inside a WithoutGil scope (a callback that took the lock
+// back) leaves the flag cleared again when it returns.
+thread_local bool t_holds_gil = false;
 
 std::mutex g_pending_mutex;
 std::vector<PyObject*> g_pending;
@@ -30,7 +33,7 @@ void drain_pending() {
 
 void release_without_gil(PyObject* object) {
     if (!object) return;
-    if (inside_module()) {
+    if (holds_gil()) {
         Py_DECREF(object);
         return;
     }
@@ -39,13 +42,17 @@ void release_without_gil(PyObject* object) {
     g_has_pending.store(true, std::memory_order_release);
 }
 
-bool inside_module() { return t_depth > 0; }
+bool holds_gil() { return t_holds_gil; }
 
-EntryScope::EntryScope() {
-    ++t_depth;
-    drain_pending();
+EntryScope::EntryScope() : held_before_(std::exchange(t_holds_gil, true)) { drain_pending(); }
+
+EntryScope::~EntryScope() { t_holds_gil = held_before_; }
+
+WithoutGil::WithoutGil() : held_before_(std::exchange(t_holds_gil, false)), state_(PyEval_SaveThread()) {}
+
+WithoutGil::~WithoutGil() {
+    PyEval_RestoreThread(state_);
+    t_holds_gil = held_before_;
 }
-
-EntryScope::~EntryScope() { --t_depth; }
 
 }  // namespace qzpyobjects::glue

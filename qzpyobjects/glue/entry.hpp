@@ -12,19 +12,42 @@
 
 namespace qzpyobjects::glue {
 
-// Releases a reference from a thread that may not hold the interpreter lock: the drop is
-// queued and done at the next entry into the module.
+// Releases a reference from code that may run without the interpreter lock: dropped at once
+// when this thread holds the lock, otherwise queued and dropped at the next entry into the
+// module (by whichever thread makes it).
 void release_without_gil(PyObject* object);
 
-// True while this thread is inside a call into the module (holding the interpreter lock).
-bool inside_module();
+// Whether this thread holds the interpreter lock, as the module's own bookkeeping knows it
+// (the limited API has no PyGILState_Check): inside a call into the module and not inside a
+// WithoutGil scope of that call.
+bool holds_gil();
 
+// One call into the module: marks the thread as holding the lock for its duration and drops
+// the references queued since the last entry.
 class EntryScope {
 public:
     EntryScope();
     ~EntryScope();
     EntryScope(const EntryScope&) = delete;
     EntryScope& operator=(const EntryScope&) = delete;
+
+private:
+    bool held_before_;
+};
+
+// The module's only way to let the interpreter lock go, around work that touches no Python
+// object (reading a file). Inside it no Python API may be called; a reference let go of
+// meanwhile goes through release_without_gil, which queues it. Made only inside an entry.
+class WithoutGil {
+public:
+    WithoutGil();
+    ~WithoutGil();
+    WithoutGil(const WithoutGil&) = delete;
+    WithoutGil& operator=(const WithoutGil&) = delete;
+
+private:
+    bool held_before_;
+    PyThreadState* state_;
 };
 
 // Runs `body` under the fault trap; `failure` is the hook's failure value (NULL, -1).
@@ -59,30 +82,16 @@ void guarded_dealloc(Body&& body) noexcept {
 }
 
 // Entry adapters: wrap a body written in the plain CPython convention (NULL or -1 with the
-// error set) into the hook the interpreter calls.
-template <PyObject* (*Body)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
-PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    return guarded<PyObject*>(nullptr, [&] { return Body(self, args, nargs, kwnames); });
-}
-
+// error set) into the hook the interpreter calls. Classes and the module reach them through
+// the typed builders of members.hpp.
 template <PyObject* (*Body)(PyObject*)>
 PyObject* unary_entry(PyObject* self) {
     return guarded<PyObject*>(nullptr, [&] { return Body(self); });
 }
 
 template <PyObject* (*Body)(PyObject*, PyObject*)>
-PyObject* noargs_entry(PyObject* self, PyObject* unused) {
-    return guarded<PyObject*>(nullptr, [&] { return Body(self, unused); });
-}
-
-template <PyObject* (*Body)(PyObject*, PyObject*)>
 PyObject* binary_entry(PyObject* self, PyObject* other) {
     return guarded<PyObject*>(nullptr, [&] { return Body(self, other); });
-}
-
-template <PyObject* (*Body)(PyTypeObject*, PyObject*, PyObject*)>
-PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-    return guarded<PyObject*>(nullptr, [&] { return Body(type, args, kwargs); });
 }
 
 template <PyObject* (*Body)(PyObject*, PyObject*, int)>
@@ -124,12 +133,6 @@ int setter_entry(PyObject* self, PyObject* value, void*) {
         }
         return Body(self, value);
     });
-}
-
-// A typed entry function as the PyCFunction a PyMethodDef record stores.
-template <class F>
-PyCFunction as_cfunction(F* function) {
-    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function));
 }
 
 }  // namespace qzpyobjects::glue

@@ -1,14 +1,40 @@
 #pragma once
-// Raising the exceptions that carry core error texts.
+// The one road from a core error to a Python exception: one `raise` per core error type,
+// each raising what the module's error table gives for it, and the only code that turns a
+// core error into text for Python. Every overload sets the exception and returns nullptr,
+// so a body can `return glue::raise(result.error());`.
 
 #include <string_view>
 
+#include "qzfastobjects/common/wire_error.hpp"
+#include "qzfastobjects/m1/m1_error.hpp"
+#include "qzfastobjects/serialization/errors.hpp"
+#include "qzfastobjects/user_friendly/user_friendly_error.hpp"
+#include "qzfastobjects/zvis/zvis_error.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
 namespace qzpyobjects::glue {
 
-// Sets ValueError(text) and returns nullptr, so a body can `return raise_value_error(...)`.
-// The text is UTF-8 from the core; it is never used as a format string.
+// Wire, MessagePack, m1 and text-codec errors: ValueError with the core's own message.
+PyObject* raise(const qzfastobjects::common::WireError& error);
+PyObject* raise(qzfastobjects::serialization::MsgpackError error);
+PyObject* raise(qzfastobjects::m1::M1Error error);
+PyObject* raise(const qzfastobjects::user_friendly::UserFriendlyError& error);
+
+// Identity errors: a type without an id range is KeyError(type code), a zvisid past 64 bits
+// OverflowError, and every other refusal the built-in Exception itself with the message.
+PyObject* raise(const qzfastobjects::zvis::ZvisError& error);
+
+// The two readers whose messages name the reader and show the wire error's debug form:
+// "typed wire error: Invalid(\"numarray block length\")", "fdmap decode: Truncated".
+enum class WireReader { Typed, Fdmap };
+PyObject* raise(const qzfastobjects::common::WireError& error, WireReader reader);
+
+// Damage the typed readers leave to the binding (a missing item, text that is not UTF-8):
+// "typed wire error: \"var_array str\"". `reason` is a fixed text.
+PyObject* raise_typed_item_error(std::string_view reason);
+
+// Checks made by the binding itself: ValueError with exactly `text` (UTF-8, never a format).
 PyObject* raise_value_error(std::string_view text);
 
 }  // namespace qzpyobjects::glue

@@ -48,4 +48,15 @@ bool module_add_function(PyObject* module, PyMethodDef* record) {
     return module_add(module, std::string(text).c_str(), function.get());
 }
 
+bool module_add_int(PyObject* module, const char* name, long value) {
+    Ref number = Ref::steal(PyLong_FromLong(value));
+    return number && module_add(module, name, number.get());
+}
+
+bool add_module_items(PyObject* module, std::span<const ModuleItem> items) {
+    for (const ModuleItem& item : items)
+        if (item.add && !item.add(module)) return false;
+    return true;
+}
+
 }  // namespace qzpyobjects::glue

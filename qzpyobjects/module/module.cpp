@@ -1,43 +1,86 @@
 // The module's only export and the body that fills it at import. Nothing else runs at
 // import: no file is read, no thread started, no setting consulted.
 
-#include "qzpyobjects/glue/class_glue.hpp"
+#include <span>
+
+#include "qzpyobjects/commands/command_object.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/entry.hpp"
 #include "qzpyobjects/glue/module_add.hpp"
-#include "qzpyobjects/glue/ref.hpp"
-#include "qzpyobjects/module/registry.hpp"
+#include "qzpyobjects/m1/m1_functions.hpp"
+#include "qzpyobjects/msgpack/msgpack_functions.hpp"
+#include "qzpyobjects/typed/typed_functions.hpp"
+#include "qzpyobjects/typed/typed_value.hpp"
+#include "qzpyobjects/user_friendly/user_friendly_functions.hpp"
+#include "qzpyobjects/zvis/zvis_object.hpp"
 
 namespace qzpyobjects {
 namespace {
 
-using glue::Ref;
+using namespace glue;
 
-// The wire type code of DMP containers.
-constexpr long kDmpContainerType = 5;
-
-bool register_header_items(PyObject* module) {
-    Ref dmp = Ref::steal(PyLong_FromLong(kDmpContainerType));
-    return dmp && glue::module_add(module, "DMP_CONTAINER_TYPE", dmp.get());
-}
-
-// The attribute order here is the order of __all__.
-bool module_init(PyObject* module) {
-    return add_zvis_object_class(module) &&
-           add_command_object_class(module) &&
-           register_header_items(module) &&
-           register_codec_functions(module) &&
-           register_msgpack_functions(module) &&
-           register_typed_functions(module);
-}
+// Everything the module adds, one row per name, in the order of __all__ (which follows
+// from it). A row left as not_built_yet keeps its item's place until the item is written.
+const ModuleItem kModuleItems[] = {
+    // Domain, identity, URL, command and cookie classes.
+    not_built_yet("QZDomain"),
+    not_built_yet("CompiledDomainPattern"),
+    not_built_yet("DomainMatcher"),
+    not_built_yet("DomainMatcherList"),
+    not_built_yet("DomainMatcherDict"),
+    class_item<zvis::ZVISObjectClass>(),
+    not_built_yet("Url"),
+    not_built_yet("UrlParams"),
+    class_item<commands::CommandObjectClass>(),
+    not_built_yet("Cookies"),
+    not_built_yet("DictView"),
+    // register_payload_classes
+    not_built_yet("_PayloadAwaitable"),
+    not_built_yet("ContainerInfo"),
+    not_built_yet("_ChunkAsyncIter"),
+    not_built_yet("PayloadIter"),
+    // register_classes
+    not_built_yet("STPContainer"),
+    not_built_yet("ITPContainer"),
+    not_built_yet("VFSDContainer"),
+    not_built_yet("FATManifestContainer"),
+    not_built_yet("DMPContainer"),
+    not_built_yet("TempDataObject"),
+    not_built_yet("QzClientView"),
+    not_built_yet("QzObjectView"),
+    not_built_yet("QZRequest"),
+    not_built_yet("_QZResponse"),
+    // register_core_tables
+    not_built_yet("_core_tables"),
+    // register_header_items
+    not_built_yet("unpack_temp_data_header"),
+    not_built_yet("IncompleteQZFrameError"),
+    int_item<"DMP_CONTAINER_TYPE", 5>(),  // the wire type code of DMP containers
+    // register_codec_functions
+    function_item<m1::m1_fast_decrypt_function>(),
+    function_item<m1::m1_fast_encrypt_function>(),
+    function_item<user_friendly::user_friendly_encode_function>(),
+    function_item<user_friendly::user_friendly_decode_function>(),
+    // register_msgpack_functions
+    function_item<msgpack::msgpack_decode_function>(),
+    function_item<msgpack::msgpack_encode_function>(),
+    // register_typed_functions
+    class_item<typed::TypedValueClass>(),
+    function_item<typed::num_array_function>(),
+    function_item<typed::var_array_function>(),
+    function_item<typed::typed_map_function>(),
+    function_item<typed::u256_function>(),
+    // Files.
+    not_built_yet("FileObject"),
+};
 
 int module_exec(PyObject* module) {
-    return glue::guarded<int>(-1, [&] {
+    return guarded<int>(-1, [&] {
         if (!PyModule_Check(module)) {
-            glue::set_downcast_error(module, "module");
+            set_downcast_error(module, "module");
             return -1;
         }
-        return module_init(module) ? 0 : -1;
+        return add_module_items(module, kModuleItems) ? 0 : -1;
     });
 }
 

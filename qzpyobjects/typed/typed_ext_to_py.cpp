@@ -8,9 +8,9 @@
 #include "qzfastobjects/typed/typedmap.hpp"
 #include "qzfastobjects/typed/vararray.hpp"
 #include "qzpyobjects/glue/convert.hpp"
+#include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 #include "qzpyobjects/typed/element_convert.hpp"
-#include "qzpyobjects/typed/typed_errors.hpp"
 
 namespace qzpyobjects::typed {
 namespace {
@@ -42,12 +42,12 @@ PyObject* text_item_to_py(ByteSpan item, std::string_view reason) {
                                           static_cast<Py_ssize_t>(item.size()), nullptr);
     if (text || !PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) return text;
     PyErr_Clear();
-    return raise_typed_item_error(reason);
+    return glue::raise_typed_item_error(reason);
 }
 
 PyObject* numarray_to_py(ByteSpan payload) {
     auto view = core::numarray_header(payload);
-    if (!view) return typed_wire_error_to_value_error(view.error());
+    if (!view) return glue::raise(view.error(), glue::WireReader::Typed);
     const std::size_t count = view->size();
     Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(count)));
     if (!list) return nullptr;
@@ -66,7 +66,7 @@ PyObject* numarray_to_py(ByteSpan payload) {
 PyObject* vararray_to_py(std::uint8_t code, ByteSpan payload) {
     auto view =
         code == ext_code::kVarArraySeq ? core::vararray_seq_header(payload) : core::vararray_dir_header(payload);
-    if (!view) return typed_wire_error_to_value_error(view.error());
+    if (!view) return glue::raise(view.error(), glue::WireReader::Typed);
     const bool text = view->kind == VarKind::Str;
     const std::string_view reason = text ? "var_array str" : "var_array bin";
     // The count is bounded by the payload length, so the list is too.
@@ -75,7 +75,7 @@ PyObject* vararray_to_py(std::uint8_t code, ByteSpan payload) {
     core::VarArrayCursor cursor(*view);
     for (std::uint64_t i = 0; i < view->count; ++i) {
         std::optional<ByteSpan> item = cursor.next();
-        if (!item) return raise_typed_item_error(reason);
+        if (!item) return glue::raise_typed_item_error(reason);
         PyObject* object = text ? text_item_to_py(*item, reason) : glue::new_bytes(*item);
         if (!object) return nullptr;
         PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), object);  // steals object
@@ -91,14 +91,14 @@ PyObject* region_item_to_py(DType tag, ByteSpan item) {
 
 PyObject* typedmap_to_py(ByteSpan payload) {
     auto view = core::typedmap_header(payload);
-    if (!view) return typed_wire_error_to_value_error(view.error());
+    if (!view) return glue::raise(view.error(), glue::WireReader::Typed);
     Ref dict = Ref::steal(PyDict_New());
     if (!dict) return nullptr;
     core::TypedRegionCursor keys(view->keys), values(view->values);
     for (std::uint64_t i = 0; i < view->count; ++i) {
         std::optional<ByteSpan> key_bytes = keys.next(), value_bytes = values.next();
         // A validated region always yields its items; this only guards the invariant.
-        if (!key_bytes || !value_bytes) return typed_wire_error_to_value_error(WireError::truncated());
+        if (!key_bytes || !value_bytes) return glue::raise(WireError::truncated(), glue::WireReader::Typed);
         Ref key = Ref::steal(region_item_to_py(view->key_tag, *key_bytes));
         if (!key) return nullptr;
         Ref value = Ref::steal(region_item_to_py(view->value_tag, *value_bytes));

@@ -1,4 +1,4 @@
-// num_array, var_array, typed_map, u256: Python lists -> finished typed wire values.
+#include "qzpyobjects/typed/typed_functions.hpp"
 
 #include <string>
 #include <string_view>
@@ -7,15 +7,12 @@
 #include "qzfastobjects/typed/typed_column.hpp"
 #include "qzfastobjects/typed/typedmap.hpp"
 #include "qzfastobjects/typed/vararray.hpp"
-#include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
-#include "qzpyobjects/glue/entry.hpp"
-#include "qzpyobjects/glue/module_add.hpp"
-#include "qzpyobjects/module/registry.hpp"
+#include "qzpyobjects/glue/errors.hpp"
+#include "qzpyobjects/glue/members.hpp"
 #include "qzpyobjects/typed/element_convert.hpp"
 #include "qzpyobjects/typed/list_items.hpp"
-#include "qzpyobjects/typed/typed_errors.hpp"
 #include "qzpyobjects/typed/typed_value.hpp"
 
 namespace qzpyobjects::typed {
@@ -29,7 +26,7 @@ using ser::Result;
 using ser::WireError;
 
 PyObject* typed_value_from(Result<Value, WireError> built) {
-    if (!built) return typed_wire_error_to_value_error(built.error());
+    if (!built) return glue::raise(built.error(), glue::WireReader::Typed);
     return TypedValueClass::wrap(std::move(*built));
 }
 
@@ -43,14 +40,15 @@ Result<Value, WireError> write_num_array(const ElementBuffer<T>& elements) {
         return core::num_array<T>(std::span<const T>(elements));
 }
 
-QZ_SIGNATURE(num_array_signature, "num_array()", {"data"}, {"dtype"});
+constexpr auto num_array_sig = glue::function("num_array", {"data", "dtype"},
+    "num_array(data, dtype)\n--\n\n"
+    "Собирает числовой массив (расширение 31) из списка data с типом элементов dtype: "
+    "u8, i8, u16, i16, u32, i32, u64, i64, f32, f64, bool или u256. Возвращает TypedValue.");
 
-PyObject* num_array(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    Bound<2> bound;
-    if (!bind(num_array_signature, args, nargs, kwnames, bound)) return nullptr;
+PyObject* num_array(PyObject*, const Args<num_array_sig>& args) {
     ListArg data;
     std::string_view dtype_name;
-    if (!arg(bound[0], "data", data) || !arg(bound[1], "dtype", dtype_name)) return nullptr;
+    if (!args.convert(data, dtype_name)) return nullptr;
     std::optional<DType> dtype = dtype_from_name(dtype_name, false);
     if (!dtype)
         return raise_value_error("num_array: unknown dtype '" + std::string(dtype_name) +
@@ -64,17 +62,17 @@ PyObject* num_array(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 
 // ---- var_array ------------------------------------------------------------------------
 
-QZ_SIGNATURE(var_array_signature, "var_array()", {"items"}, {"kind"}, {"layout", true});
+constexpr auto var_array_sig = glue::function("var_array", {"items", "kind", {"layout", "\"seq\""}},
+    "var_array(items, kind, layout=\"seq\")\n--\n\n"
+    "Собирает массив строк (kind=\"str\") или байтовых строк (kind=\"bin\") из списка items. "
+    "Раскладка \"seq\" (расширение 32) компактнее, \"dir\" (расширение 33) с оглавлением смещений "
+    "позволяет читать элементы по номеру. Возвращает TypedValue.");
 
-PyObject* var_array(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    Bound<3> bound;
-    if (!bind(var_array_signature, args, nargs, kwnames, bound)) return nullptr;
+PyObject* var_array(PyObject*, const Args<var_array_sig>& args) {
     ListArg items;
     std::string_view kind_name;
     std::string_view layout = "seq";
-    if (!arg(bound[0], "items", items) || !arg(bound[1], "kind", kind_name) ||
-        !optional_arg(bound[2], "layout", layout))
-        return nullptr;
+    if (!args.convert(items, kind_name, layout)) return nullptr;
     VarKind kind;
     if (kind_name == "str")
         kind = VarKind::Str;
@@ -103,7 +101,7 @@ Result<TypedColumn, WireError> write_column(const ElementBuffer<T>& elements) {
 
 bool finish_column(Result<TypedColumn, WireError> built, TypedColumn& out) {
     if (!built) {
-        typed_wire_error_to_value_error(built.error());
+        glue::raise(built.error(), glue::WireReader::Typed);
         return false;
     }
     out = std::move(*built);
@@ -130,17 +128,18 @@ bool build_region(PyObject* list, std::string_view dtype_name, TypedColumn& out)
     });
 }
 
-QZ_SIGNATURE(typed_map_signature, "typed_map()", {"keys"}, {"key_dtype"}, {"vals"}, {"val_dtype"}, {"sorted", true});
+constexpr auto typed_map_sig =
+    glue::function("typed_map", {"keys", "key_dtype", "vals", "val_dtype", {"sorted", "True"}},
+    "typed_map(keys, key_dtype, vals, val_dtype, sorted=True)\n--\n\n"
+    "Собирает типизированную карту (расширение 34) из двух списков одинаковой длины: ключей типа "
+    "key_dtype и значений типа val_dtype (числовые типы, а также str и bin). Флаг sorted "
+    "записывается как есть; ключи не сортируются и не проверяются. Возвращает TypedValue.");
 
-PyObject* typed_map(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    Bound<5> bound;
-    if (!bind(typed_map_signature, args, nargs, kwnames, bound)) return nullptr;
+PyObject* typed_map(PyObject*, const Args<typed_map_sig>& args) {
     ListArg keys, vals;
     std::string_view key_dtype, val_dtype;
     bool sorted = true;
-    if (!arg(bound[0], "keys", keys) || !arg(bound[1], "key_dtype", key_dtype) || !arg(bound[2], "vals", vals) ||
-        !arg(bound[3], "val_dtype", val_dtype) || !optional_arg(bound[4], "sorted", sorted))
-        return nullptr;
+    if (!args.convert(keys, key_dtype, vals, val_dtype, sorted)) return nullptr;
     const Py_ssize_t key_count = PyList_Size(keys.list), val_count = PyList_Size(vals.list);
     if (key_count != val_count)
         return raise_value_error("typed_map: keys/vals length mismatch (" + std::to_string(key_count) + " vs " +
@@ -154,52 +153,23 @@ PyObject* typed_map(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
 
 // ---- u256 -----------------------------------------------------------------------------
 
-QZ_SIGNATURE(u256_signature, "u256()", {"value"});
+constexpr auto u256_sig = glue::function("u256", {"value"},
+    "u256(value)\n--\n\n"
+    "256-битный идентификатор из ровно 32 байт (bytes, bytearray или список чисел 0..255). "
+    "Возвращает TypedValue.");
 
-PyObject* u256(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    Bound<1> bound;
-    if (!bind(u256_signature, args, nargs, kwnames, bound)) return nullptr;
+// `value` is taken as any object and converted here, so its errors carry no argument note.
+PyObject* u256(PyObject*, const Args<u256_sig>& args) {
     ser::U256 value;
-    if (!u256_from_py(bound[0], value.bytes)) return nullptr;
+    if (!u256_from_py(args[0], value.bytes)) return nullptr;
     return TypedValueClass::wrap(Value(value));
 }
 
-PyMethodDef num_array_record = {
-    "num_array", as_cfunction(&fastcall_entry<num_array>), METH_FASTCALL | METH_KEYWORDS,
-    "num_array(data, dtype)\n--\n\n"
-    "Собирает числовой массив (расширение 31) из списка data с типом элементов dtype: "
-    "u8, i8, u16, i16, u32, i32, u64, i64, f32, f64, bool или u256. Возвращает TypedValue."};
-
-PyMethodDef var_array_record = {
-    "var_array", as_cfunction(&fastcall_entry<var_array>), METH_FASTCALL | METH_KEYWORDS,
-    "var_array(items, kind, layout=\"seq\")\n--\n\n"
-    "Собирает массив строк (kind=\"str\") или байтовых строк (kind=\"bin\") из списка items. "
-    "Раскладка \"seq\" (расширение 32) компактнее, \"dir\" (расширение 33) с оглавлением смещений "
-    "позволяет читать элементы по номеру. Возвращает TypedValue."};
-
-PyMethodDef typed_map_record = {
-    "typed_map", as_cfunction(&fastcall_entry<typed_map>), METH_FASTCALL | METH_KEYWORDS,
-    "typed_map(keys, key_dtype, vals, val_dtype, sorted=True)\n--\n\n"
-    "Собирает типизированную карту (расширение 34) из двух списков одинаковой длины: ключей типа "
-    "key_dtype и значений типа val_dtype (числовые типы, а также str и bin). Флаг sorted "
-    "записывается как есть; ключи не сортируются и не проверяются. Возвращает TypedValue."};
-
-PyMethodDef u256_record = {
-    "u256", as_cfunction(&fastcall_entry<u256>), METH_FASTCALL | METH_KEYWORDS,
-    "u256(value)\n--\n\n"
-    "256-битный идентификатор из ровно 32 байт (bytes, bytearray или список чисел 0..255). "
-    "Возвращает TypedValue."};
-
 }  // namespace
+
+PyMethodDef num_array_function = glue::method_def<num_array_sig, num_array>();
+PyMethodDef var_array_function = glue::method_def<var_array_sig, var_array>();
+PyMethodDef typed_map_function = glue::method_def<typed_map_sig, typed_map>();
+PyMethodDef u256_function = glue::method_def<u256_sig, u256>();
+
 }  // namespace qzpyobjects::typed
-
-namespace qzpyobjects {
-
-bool register_typed_functions(PyObject* module) {
-    using namespace qzpyobjects::typed;
-    return glue::add_class<TypedValueClass>(module) && glue::module_add_function(module, &num_array_record) &&
-           glue::module_add_function(module, &var_array_record) &&
-           glue::module_add_function(module, &typed_map_record) && glue::module_add_function(module, &u256_record);
-}
-
-}  // namespace qzpyobjects

@@ -31,7 +31,7 @@ PyObject* typed_value_repr(PyObject* self) {
 
 }  // namespace
 
-const glue::ClassSpec TypedValueClass::spec = {
+const glue::ClassDescription TypedValueClass::description = {
     "TypedValue", "qzpyobjects._qzobjects.TypedValue",
     "Готовое значение ядра с типом расширения от 31 до 36: типизированный массив, карта или "
     "256-битный идентификатор.\n\n"
@@ -40,7 +40,7 @@ const glue::ClassSpec TypedValueClass::spec = {
     "не преобразуя его заново."};
 
 void TypedValueClass::add_slots(std::vector<PyType_Slot>& slots) {
-    slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&glue::unary_entry<typed_value_repr>)});
+    slots.push_back(glue::slot::repr<typed_value_repr>());
 }
 
 }  // namespace qzpyobjects::typed

@@ -10,7 +10,7 @@ namespace qzpyobjects::typed {
 using qzfastobjects::serialization::Value;
 
 struct TypedValueClass : glue::NativeClass<TypedValueClass, Value> {
-    static const glue::ClassSpec spec;
+    static const glue::ClassDescription description;
     static void add_slots(std::vector<PyType_Slot>& slots);
 };
 

@@ -15,7 +15,7 @@ struct ZvisIdentity {
 };
 
 struct ZVISObjectClass : glue::NativeClass<ZVISObjectClass, ZvisIdentity> {
-    static const glue::ClassSpec spec;
+    static const glue::ClassDescription description;
     static void add_slots(std::vector<PyType_Slot>& slots);
 };
 

@@ -1,0 +1,118 @@
+import random
+import unittest
+
+from _qzobjects import m1_fast_decrypt, m1_fast_encrypt
+
+AUTH_FAILED = "m1 AEAD authentication failed"
+
+
+class M1Test(unittest.TestCase):
+    KEYS = [b"", b"k", b"secret key", bytes(range(256)) * 3]
+
+    def test_round_trips_and_length(self):
+        rng = random.Random(7)
+        for key in self.KEYS:
+            for size in (0, 1, 15, 16, 17, 31, 32, 33, 1000, 65539):
+                plain = rng.randbytes(size)
+                with self.subTest(key=len(key), size=size):
+                    blob = m1_fast_encrypt(plain, key)
+                    self.assertIs(type(blob), bytes)
+                    self.assertEqual(len(blob), size + 32)
+                    self.assertEqual(m1_fast_decrypt(blob, key), plain)
+
+    def test_empty_plaintext_under_empty_key(self):
+        blob = m1_fast_encrypt(b"", b"")
+        self.assertEqual(len(blob), 32)
+        self.assertEqual(m1_fast_decrypt(blob, b""), b"")
+
+    def test_deterministic_per_key(self):
+        plain = b"the same message"
+        self.assertEqual(m1_fast_encrypt(plain, b"k1"), m1_fast_encrypt(plain, b"k1"))
+        self.assertNotEqual(m1_fast_encrypt(plain, b"k1"), m1_fast_encrypt(plain, b"k2"))
+        self.assertNotEqual(m1_fast_encrypt(plain, b""), m1_fast_encrypt(plain, b"\x00"))
+
+    def test_keyword_arguments_and_bytes_subclass(self):
+        class B(bytes):
+            pass
+
+        blob = m1_fast_encrypt(key=B(b"k"), plain=B(b"hello"))
+        self.assertEqual(blob, m1_fast_encrypt(b"hello", b"k"))
+        self.assertEqual(m1_fast_decrypt(key=b"k", enc=B(blob)), b"hello")
+
+    def assert_auth_failed(self, blob, key):
+        with self.assertRaises(ValueError) as cm:
+            m1_fast_decrypt(blob, key)
+        self.assertIs(type(cm.exception), ValueError)
+        self.assertEqual(str(cm.exception), AUTH_FAILED)
+        self.assertFalse(hasattr(cm.exception, "__notes__"))
+
+    def test_wrong_key(self):
+        blob = m1_fast_encrypt(b"payload", b"right")
+        for key in (b"", b"wrong", b"righ", b"right\x00", b"Right"):
+            with self.subTest(key=key):
+                self.assert_auth_failed(blob, key)
+
+    def test_every_altered_byte_is_refused(self):
+        key = b"k"
+        blob = m1_fast_encrypt(b"0123456789", key)
+        for i in range(len(blob)):
+            for bit in (0x01, 0x80):
+                altered = bytearray(blob)
+                altered[i] ^= bit
+                with self.subTest(position=i, bit=bit):
+                    self.assert_auth_failed(bytes(altered), key)
+
+    def test_cut_and_extended_blobs_are_refused(self):
+        key = b"k"
+        blob = m1_fast_encrypt(b"0123456789", key)
+        for size in range(len(blob)):
+            with self.subTest(size=size):
+                self.assert_auth_failed(blob[:size], key)
+        for suffix in (b"\x00", b"x" * 16):
+            self.assert_auth_failed(blob + suffix, key)
+        self.assert_auth_failed(blob[1:], key)
+        for short in (b"", b"\x00" * 16, b"\x00" * 31):
+            self.assert_auth_failed(short, b"")
+
+    def test_argument_errors(self):
+        cases = [
+            (lambda: m1_fast_encrypt(bytearray(b"x"), b"k"), "'bytearray' object is not an instance of 'bytes'", "plain"),
+            (lambda: m1_fast_encrypt("x", b"k"), "'str' object is not an instance of 'bytes'", "plain"),
+            (lambda: m1_fast_encrypt(b"x", "k"), "'str' object is not an instance of 'bytes'", "key"),
+            (lambda: m1_fast_encrypt(b"x", memoryview(b"k")), "'memoryview' object is not an instance of 'bytes'", "key"),
+            (lambda: m1_fast_encrypt(1, "k"), "'int' object is not an instance of 'bytes'", "plain"),
+            (lambda: m1_fast_decrypt(None, b"k"), "'None' is not an instance of 'bytes'", "enc"),
+            (lambda: m1_fast_decrypt(b"x" * 40, bytearray(b"k")), "'bytearray' object is not an instance of 'bytes'", "key"),
+        ]
+        for call, message, name in cases:
+            with self.subTest(message=message, name=name):
+                with self.assertRaises(TypeError) as cm:
+                    call()
+                self.assertEqual(str(cm.exception), message)
+                self.assertEqual(cm.exception.__notes__, [f"while processing '{name}'"])
+
+    def test_binding_errors(self):
+        cases = [
+            (lambda: m1_fast_encrypt(b""), "m1_fast_encrypt() missing 1 required positional argument: 'key'"),
+            (lambda: m1_fast_decrypt(), "m1_fast_decrypt() missing 2 required positional arguments: 'enc' and 'key'"),
+            (lambda: m1_fast_encrypt(b"", b"", b""), "m1_fast_encrypt() takes 2 positional arguments but 3 were given"),
+            (lambda: m1_fast_encrypt(b"", plain=b""), "m1_fast_encrypt() got multiple values for argument 'plain'"),
+            (lambda: m1_fast_decrypt(b"", b"", nonce=b""), "m1_fast_decrypt() got an unexpected keyword argument 'nonce'"),
+        ]
+        for call, message in cases:
+            with self.subTest(message=message):
+                with self.assertRaises(TypeError) as cm:
+                    call()
+                self.assertEqual(str(cm.exception), message)
+
+
+class SignatureTest(unittest.TestCase):
+    def test_text_signatures(self):
+        for function, signature in ((m1_fast_encrypt, "(plain, key)"), (m1_fast_decrypt, "(enc, key)")):
+            with self.subTest(function=function.__name__):
+                self.assertEqual(function.__text_signature__, signature)
+                self.assertTrue(function.__doc__)
+
+
+if __name__ == "__main__":
+    unittest.main()
