@@ -1,0 +1,33 @@
+#pragma once
+// DMP: one MessagePack value as a body, named by a schema.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "qzfastobjects/body/stored_payload.hpp"
+
+namespace qzfastobjects::body {
+
+struct Dmp {
+    static constexpr std::string_view kKind = "dmp";
+    static constexpr std::uint16_t kTypeCode = 5;
+
+    std::string schema_name;  // non-empty when made here; a decoded one may be empty
+    Value payload;
+    std::uint64_t version = 0;
+    std::optional<CompressionInfo> compression;  // absent: written as all four fields 0
+    std::uint8_t schema_kind = 0;
+
+    // Refuses an empty schema_name: "schema_name must be a non-empty str".
+    static Result<Dmp, WireError> make(std::string schema_name, Value payload, std::uint64_t version,
+                                       std::optional<CompressionInfo> compression, std::uint8_t schema_kind);
+
+    Result<Bytes, WireError> encode() const;
+    static Result<Dmp, WireError> decode(ByteSpan bytes);
+
+    friend bool operator==(const Dmp&, const Dmp&) = default;
+};
+
+}  // namespace qzfastobjects::body

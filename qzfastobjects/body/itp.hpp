@@ -1,0 +1,41 @@
+#pragma once
+// ITP: a byte string tagged with the inType that says how to read it.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "qzfastobjects/body/stored_payload.hpp"
+#include "qzfastobjects/intype/interpretator.hpp"
+
+namespace qzfastobjects::body {
+
+using intype::Interpretator;
+
+struct Itp {
+    static constexpr std::string_view kKind = "itp";
+    static constexpr std::uint16_t kTypeCode = 1;
+
+    Bytes payload;
+    Interpretator interpretator = Interpretator::custom({});
+    std::uint64_t interpretator_version = 0;
+    std::optional<CompressionInfo> compression;  // absent: the inType's default
+
+    // A body of `data` read as `interpretator`, version 0, with the inType's default
+    // compression when written.
+    static Itp make(Interpretator interpretator, Bytes data);
+
+    // The compression written: the one given, else the inType default.
+    CompressionInfo effective_compression() const;
+
+    // The container bytes. Any standard code from 2 up encodes, 72 and above included.
+    Result<Bytes, WireError> encode() const;
+    // Reads an ITP container. Only standard codes 2 to 71 are accepted: a code of 72 or
+    // more is "Unknown standard interpretator code". A custom name stays custom even when
+    // it spells a standard name.
+    static Result<Itp, WireError> decode(ByteSpan bytes);
+
+    friend bool operator==(const Itp&, const Itp&) = default;
+};
+
+}  // namespace qzfastobjects::body

@@ -1,0 +1,32 @@
+#include "qzfastobjects/body/stp.hpp"
+
+#include "qzfastobjects/compress/compress_body.hpp"
+#include "qzfastobjects/container/parse_header.hpp"
+#include "qzfastobjects/container/write_header.hpp"
+
+namespace qzfastobjects::body {
+
+Result<Bytes, WireError> Stp::encode() const {
+    const CompressionInfo flags = compression.value_or(CompressionInfo{});
+    if (flags.on != 0) {
+        const Bytes encoded = QZ_TRY(encode_value_payload(payload));
+        Bytes out;
+        out.reserve(encoded.size() + 8);
+        QZ_TRY(container::write_stp_header({version, flags}, out));
+        QZ_TRY(compress::compress_body(flags, encoded, out));
+        return out;
+    }
+    Bytes out;
+    out.reserve(64);
+    QZ_TRY(container::write_stp_header({version, flags}, out));
+    QZ_TRY(append_value_payload(payload, out));
+    return out;
+}
+
+Result<Stp, WireError> Stp::decode(ByteSpan bytes) {
+    const auto [header, header_len] = QZ_TRY(container::parse_stp_header(bytes));
+    const PayloadBytes stored = QZ_TRY(read_stored_payload(bytes.subspan(header_len), header.compression));
+    return Stp{QZ_TRY(decode_value_payload(stored.view())), header.version, header.compression};
+}
+
+}  // namespace qzfastobjects::body

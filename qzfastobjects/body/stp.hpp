@@ -1,0 +1,29 @@
+#pragma once
+// STP: one MessagePack value as a body.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "qzfastobjects/body/stored_payload.hpp"
+
+namespace qzfastobjects::body {
+
+struct Stp {
+    static constexpr std::string_view kKind = "stp";
+    static constexpr std::uint16_t kTypeCode = 2;
+
+    Value payload;
+    std::uint64_t version = 0;
+    std::optional<CompressionInfo> compression;  // absent: written as all four fields 0
+
+    // The container bytes. Compressed, the value is encoded first and then compressed;
+    // otherwise it is encoded straight behind the header.
+    Result<Bytes, WireError> encode() const;
+    // Reads an STP container; the result holds the compression of its flag byte.
+    static Result<Stp, WireError> decode(ByteSpan bytes);
+
+    friend bool operator==(const Stp&, const Stp&) = default;
+};
+
+}  // namespace qzfastobjects::body
