@@ -1,7 +1,9 @@
 #include "qzfastobjects/body/dmp.hpp"
 
+#include "qzfastobjects/body/value_payload.hpp"
 #include "qzfastobjects/compress/compress_body.hpp"
 #include "qzfastobjects/container/parse_header.hpp"
+#include "qzfastobjects/container/stored_payload.hpp"
 #include "qzfastobjects/container/write_header.hpp"
 
 namespace qzfastobjects::body {
@@ -34,8 +36,8 @@ Result<Bytes, WireError> Dmp::encode() const {
 
 Result<Dmp, WireError> Dmp::decode(ByteSpan bytes) {
     const auto [header, header_len] = QZ_TRY(container::parse_dmp_header(bytes));
-    const PayloadBytes stored = QZ_TRY(read_stored_payload(bytes.subspan(header_len), header.compression));
-    Value payload = QZ_TRY(decode_value_payload(stored.view()));
+    const auto stored = QZ_TRY(container::read_stored_payload(bytes.subspan(header_len), header.compression));
+    Value payload = QZ_TRY(decode_value_payload(stored.bytes()));
     return Dmp{std::string(header.schema_name), std::move(payload), header.version, header.compression,
                header.schema_kind};
 }

@@ -1,7 +1,9 @@
 #include "qzfastobjects/body/itp.hpp"
 
+#include "qzfastobjects/body/value_payload.hpp"
 #include "qzfastobjects/compress/compress_body.hpp"
 #include "qzfastobjects/container/parse_header.hpp"
+#include "qzfastobjects/container/stored_payload.hpp"
 #include "qzfastobjects/container/write_header.hpp"
 #include "qzfastobjects/intype/default_compression.hpp"
 #include "qzfastobjects/intype/intype_names.hpp"
@@ -47,7 +49,7 @@ Result<Itp, WireError> Itp::decode(ByteSpan bytes) {
     // Known standard codes only, although any code from 2 up is written.
     if (!header.interpretator.is_custom() && header.interpretator.standard_code >= intype::kStandardCount)
         return Unexpected(WireError::invalid("Unknown standard interpretator code"));
-    PayloadBytes stored = QZ_TRY(read_stored_payload(bytes.subspan(header_len), header.compression));
+    auto stored = QZ_TRY(container::read_stored_payload(bytes.subspan(header_len), header.compression));
     return Itp{std::move(stored).take(), held(header.interpretator), header.interpretator_version,
                header.compression};
 }

@@ -5,10 +5,19 @@
 #include <optional>
 #include <string_view>
 
-#include "qzfastobjects/body/stored_payload.hpp"
+#include "qzfastobjects/common/bytes.hpp"
+#include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/common/wire_error.hpp"
+#include "qzfastobjects/compress/compression_info.hpp"
 #include "qzfastobjects/intype/interpretator.hpp"
 
 namespace qzfastobjects::body {
+
+using common::ByteSpan;
+using common::Bytes;
+using common::Result;
+using common::WireError;
+using compress::CompressionInfo;
 
 using intype::Interpretator;
 

@@ -1,7 +1,9 @@
 #include "qzfastobjects/body/stp.hpp"
 
+#include "qzfastobjects/body/value_payload.hpp"
 #include "qzfastobjects/compress/compress_body.hpp"
 #include "qzfastobjects/container/parse_header.hpp"
+#include "qzfastobjects/container/stored_payload.hpp"
 #include "qzfastobjects/container/write_header.hpp"
 
 namespace qzfastobjects::body {
@@ -25,8 +27,8 @@ Result<Bytes, WireError> Stp::encode() const {
 
 Result<Stp, WireError> Stp::decode(ByteSpan bytes) {
     const auto [header, header_len] = QZ_TRY(container::parse_stp_header(bytes));
-    const PayloadBytes stored = QZ_TRY(read_stored_payload(bytes.subspan(header_len), header.compression));
-    return Stp{QZ_TRY(decode_value_payload(stored.view())), header.version, header.compression};
+    const auto stored = QZ_TRY(container::read_stored_payload(bytes.subspan(header_len), header.compression));
+    return Stp{QZ_TRY(decode_value_payload(stored.bytes())), header.version, header.compression};
 }
 
 }  // namespace qzfastobjects::body

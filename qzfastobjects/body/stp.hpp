@@ -5,9 +5,20 @@
 #include <optional>
 #include <string_view>
 
-#include "qzfastobjects/body/stored_payload.hpp"
+#include "qzfastobjects/common/bytes.hpp"
+#include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/common/wire_error.hpp"
+#include "qzfastobjects/compress/compression_info.hpp"
+#include "qzfastobjects/serialization/value.hpp"
 
 namespace qzfastobjects::body {
+
+using common::ByteSpan;
+using common::Bytes;
+using common::Result;
+using common::WireError;
+using compress::CompressionInfo;
+using serialization::Value;
 
 struct Stp {
     static constexpr std::string_view kKind = "stp";

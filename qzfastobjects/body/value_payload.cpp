@@ -1,6 +1,5 @@
-#include "qzfastobjects/body/stored_payload.hpp"
+#include "qzfastobjects/body/value_payload.hpp"
 
-#include "qzfastobjects/compress/decompress_body.hpp"
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
 
@@ -13,24 +12,6 @@ namespace {
 constexpr WireError bad_msgpack_payload() { return WireError::invalid("bad msgpack payload"); }
 
 }  // namespace
-
-ByteSpan PayloadBytes::view() const {
-    if (const auto* stored = std::get_if<ByteSpan>(&bytes_)) return *stored;
-    return std::get<Bytes>(bytes_);
-}
-
-Bytes PayloadBytes::take() && {
-    if (auto* owned = std::get_if<Bytes>(&bytes_)) return std::move(*owned);
-    const ByteSpan stored = std::get<ByteSpan>(bytes_);
-    return Bytes(stored.begin(), stored.end());
-}
-
-Result<PayloadBytes, WireError> read_stored_payload(ByteSpan stored, const CompressionInfo& flags) {
-    if (flags.on == 0) return PayloadBytes::borrowed(stored);
-    if (flags.use_map != 0) return Unexpected(WireError::invalid("pretrained map decompression not implemented"));
-    if (flags.alg != 0) return Unexpected(WireError::invalid("unknown compression algorithm code"));
-    return PayloadBytes::owned(QZ_TRY(compress::decompress_body(stored)));
-}
 
 Result<Value, WireError> decode_value_payload(ByteSpan payload) {
     std::size_t pos = 0;

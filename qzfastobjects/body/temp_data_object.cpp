@@ -1,0 +1,126 @@
+#include "qzfastobjects/body/temp_data_object.hpp"
+
+#include "qzfastobjects/common/quic_varint.hpp"
+
+namespace qzfastobjects::body {
+
+using common::Unexpected;
+
+namespace {
+
+constexpr std::uint16_t kVfsdTypeCode = static_cast<std::uint16_t>(container::ContainerKind::Vfsd);
+constexpr std::uint16_t kFatTypeCode = static_cast<std::uint16_t>(container::ContainerKind::Fat);
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+bool is_empty_value(const Value& value) {
+    if (value.is<serialization::Nil>()) return true;
+    if (const auto* items = value.get_if<serialization::Array>()) return items->empty();
+    if (const auto* pairs = value.get_if<serialization::Map>()) return pairs->empty();
+    return false;
+}
+
+// 00 02, one QuicVarint of any width, a flag byte with bit 7 clear, then C0, 90 or 80 and
+// nothing more. Wider spellings of an empty array or map are not recognised.
+bool is_trivial_stp_bytes(ByteSpan bytes) {
+    if (bytes.size() < 2 || bytes[0] != 0x00 || bytes[1] != 0x02) return false;
+    const auto version = common::read_quic_varint(bytes.subspan(2));
+    if (!version) return false;
+    const std::size_t flag = 2 + version->length;
+    if (bytes.size() != flag + 2 || (bytes[flag] & 0x80) != 0) return false;
+    const std::uint8_t value = bytes[flag + 1];
+    return value == 0xC0 || value == 0x90 || value == 0x80;
+}
+
+}  // namespace
+
+TempDataObject TempDataObject::raw(Bytes bytes) { return TempDataObject(Held(Raw{std::move(bytes)})); }
+
+Result<TempDataObject, WireError> TempDataObject::dmp(std::string schema_name, Value payload, std::uint64_t version,
+                                                      std::optional<CompressionInfo> compression,
+                                                      std::uint8_t schema_kind) {
+    return TempDataObject(QZ_TRY(Dmp::make(std::move(schema_name), std::move(payload), version, compression, schema_kind)));
+}
+
+Result<TempDataObject, WireError> TempDataObject::fat_manifest(container::FatManifestFields fields) {
+    return TempDataObject(QZ_TRY(FatManifest::make(std::move(fields))));
+}
+
+Result<TempDataObject, WireError> TempDataObject::from_bytes(ByteSpan bytes) {
+    if (bytes.size() < 2) return Unexpected(WireError::truncated());
+    switch (common::get_be(bytes.data(), 2)) {
+        case Itp::kTypeCode: return TempDataObject(QZ_TRY(Itp::decode(bytes)));
+        case Stp::kTypeCode: return TempDataObject(QZ_TRY(Stp::decode(bytes)));
+        case kVfsdTypeCode: return TempDataObject(QZ_TRY(Vfsd::decode(bytes)));
+        case kFatTypeCode: return TempDataObject(QZ_TRY(FatManifest::decode(bytes)));
+        case Dmp::kTypeCode: return TempDataObject(QZ_TRY(Dmp::decode(bytes)));
+        default: return Unexpected(WireError::invalid("Invalid TempDataObject data"));
+    }
+}
+
+Result<TempDataObject, WireError> TempDataObject::deserialize(Bytes bytes, bool unpack) {
+    if (!unpack) return raw(std::move(bytes));
+    return from_bytes(bytes);
+}
+
+Result<WireBytes, WireError> TempDataObject::to_wire() const {
+    return std::visit(Overloaded{
+                          [](const Empty&) -> Result<WireBytes, WireError> { return WireBytes::none(); },
+                          [](const Raw& raw) -> Result<WireBytes, WireError> { return WireBytes::lent(raw.bytes); },
+                          [](const auto& container) -> Result<WireBytes, WireError> {
+                              return WireBytes::encoded(QZ_TRY(container.encode()));
+                          },
+                      },
+                      held_);
+}
+
+Result<std::optional<Bytes>, WireError> TempDataObject::to_bytes() const {
+    WireBytes wire = QZ_TRY(to_wire());
+    if (!wire.has_body()) return std::optional<Bytes>();
+    return std::optional<Bytes>(std::move(wire).take());
+}
+
+bool TempDataObject::is_trivial() const {
+    if (const auto* stp = get_if<Stp>())
+        return (!stp->compression || stp->compression->on == 0) && is_empty_value(stp->payload);
+    if (const auto* raw = get_if<Raw>()) return is_trivial_stp_bytes(raw->bytes);
+    return false;
+}
+
+Result<std::optional<std::uint16_t>, WireError> TempDataObject::container_type_code() const {
+    using Code = std::optional<std::uint16_t>;
+    return std::visit(Overloaded{
+                          [](const Empty&) -> Result<Code, WireError> { return Code(); },
+                          [](const Raw& raw) -> Result<Code, WireError> {
+                              if (raw.bytes.size() < 2) return Unexpected(WireError::truncated());
+                              return Code(static_cast<std::uint16_t>(common::get_be(raw.bytes.data(), 2)));
+                          },
+                          [](const Vfsd&) -> Result<Code, WireError> { return Code(kVfsdTypeCode); },
+                          [](const FatManifest&) -> Result<Code, WireError> { return Code(kFatTypeCode); },
+                          [](const auto& container) -> Result<Code, WireError> { return Code(container.kTypeCode); },
+                      },
+                      held_);
+}
+
+std::optional<std::string_view> TempDataObject::kind() const {
+    using Kind = std::optional<std::string_view>;
+    return std::visit(Overloaded{
+                          [](const Empty&) { return Kind(); },
+                          [](const Raw&) { return Kind(); },
+                          [](const Vfsd&) { return Kind(container::kind_name(container::ContainerKind::Vfsd)); },
+                          [](const FatManifest&) { return Kind(container::kind_name(container::ContainerKind::Fat)); },
+                          [](const auto& container) { return Kind(container.kKind); },
+                      },
+                      held_);
+}
+
+Result<bool, WireError> TempDataObject::unpack_in_place() {
+    if (is_empty()) return false;
+    if (const auto* raw = get_if<Raw>()) held_ = std::move(QZ_TRY(from_bytes(raw->bytes)).held_);
+    return true;
+}
+
+}  // namespace qzfastobjects::body

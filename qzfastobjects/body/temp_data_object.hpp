@@ -1,0 +1,95 @@
+#pragma once
+// The body of a request or response held in memory: one of the five containers, no body,
+// or the bytes of a container not parsed yet (Raw). A Raw body becomes its container the
+// first time it is unpacked in place and stays so; a failed unpacking leaves it Raw.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "qzfastobjects/body/dmp.hpp"
+#include "qzfastobjects/body/itp.hpp"
+#include "qzfastobjects/body/stp.hpp"
+#include "qzfastobjects/body/wire_bytes.hpp"
+#include "qzfastobjects/container/fat_manifest.hpp"
+#include "qzfastobjects/container/vfsd.hpp"
+
+namespace qzfastobjects::body {
+
+using container::FatManifest;
+using container::Vfsd;
+
+class TempDataObject {
+public:
+    struct Empty {
+        friend bool operator==(const Empty&, const Empty&) = default;
+    };
+    // Unchecked bytes of one container, sent exactly as received.
+    struct Raw {
+        Bytes bytes;
+        friend bool operator==(const Raw&, const Raw&) = default;
+    };
+    // Variant order is fixed: STP, ITP, VFSD, FAT, DMP, Empty, Raw.
+    using Held = std::variant<Stp, Itp, Vfsd, FatManifest, Dmp, Empty, Raw>;
+
+    TempDataObject() : held_(Empty{}) {}
+    TempDataObject(Stp stp) : held_(std::move(stp)) {}
+    TempDataObject(Itp itp) : held_(std::move(itp)) {}
+    TempDataObject(Vfsd vfsd) : held_(std::move(vfsd)) {}
+    TempDataObject(FatManifest fat) : held_(std::move(fat)) {}
+    TempDataObject(Dmp dmp) : held_(std::move(dmp)) {}
+
+    static TempDataObject empty() { return TempDataObject(); }
+    static TempDataObject raw(Bytes bytes);
+    // The DMP maker: refuses an empty schema_name like Dmp::make.
+    static Result<TempDataObject, WireError> dmp(std::string schema_name, Value payload, std::uint64_t version,
+                                                 std::optional<CompressionInfo> compression,
+                                                 std::uint8_t schema_kind);
+    // The FAT maker, with the checks of FatManifest::make.
+    static Result<TempDataObject, WireError> fat_manifest(container::FatManifestFields fields);
+
+    // A container parsed from `bytes` (never Empty or Raw). Fewer than 2 bytes: Truncated;
+    // a type code other than 1 to 5: "Invalid TempDataObject data"; else the container
+    // decoder's error unchanged.
+    static Result<TempDataObject, WireError> from_bytes(ByteSpan bytes);
+    // Raw bytes, which cannot fail; with `unpack` the parsed container instead.
+    static Result<TempDataObject, WireError> deserialize(Bytes bytes, bool unpack);
+
+    // None for Empty, Raw bytes lent unchanged and unchecked, else the container encoded.
+    Result<WireBytes, WireError> to_wire() const;
+    // to_wire as owned bytes (Raw bytes copied); none for Empty.
+    Result<std::optional<Bytes>, WireError> to_bytes() const;
+
+    // True when a message may be sent without this body: an uncompressed STP of nil, [] or
+    // {}, or Raw bytes spelling exactly such a container in its shortest value form.
+    bool is_trivial() const;
+    bool is_empty() const { return std::holds_alternative<Empty>(held_); }
+    bool is_raw() const { return std::holds_alternative<Raw>(held_); }
+
+    // The wire type code: none for Empty; for Raw its first two bytes as they are
+    // (Truncated when it holds fewer); for a container its own code.
+    Result<std::optional<std::uint16_t>, WireError> container_type_code() const;
+    // "stp", "itp", "vfsd", "fat" or "dmp"; none for Empty and Raw.
+    std::optional<std::string_view> kind() const;
+
+    // Parses Raw bytes into their container, in place. True when a container is held
+    // afterwards, false for Empty. On error the body stays Raw and unchanged.
+    Result<bool, WireError> unpack_in_place();
+
+    void set_raw(Bytes bytes) { held_ = Raw{std::move(bytes)}; }
+    void set_container(TempDataObject other) { held_ = std::move(other.held_); }
+
+    const Held& held() const { return held_; }
+    template <class T>
+    const T* get_if() const { return std::get_if<T>(&held_); }
+
+    friend bool operator==(const TempDataObject&, const TempDataObject&) = default;
+
+private:
+    explicit TempDataObject(Held held) : held_(std::move(held)) {}
+
+    Held held_;
+};
+
+}  // namespace qzfastobjects::body
