@@ -1,5 +1,6 @@
 #include "qzfastobjects/body/dmp.hpp"
 
+#include "qzfastobjects/body/encode_scratch.hpp"
 #include "qzfastobjects/body/value_payload.hpp"
 #include "qzfastobjects/compress/compress_body.hpp"
 #include "qzfastobjects/container/parse_header.hpp"
@@ -27,11 +28,10 @@ Result<Bytes, WireError> Dmp::encode() const {
         QZ_TRY(compress::compress_body(flags, encoded, out));
         return out;
     }
-    Bytes out;
-    out.reserve(schema_name.size() + 64);
-    QZ_TRY(container::write_dmp_header(header, out));
-    QZ_TRY(append_value_payload(payload, out));
-    return out;
+    EncodeScratchLease scratch;
+    QZ_TRY(container::write_dmp_header(header, scratch.buffer()));
+    QZ_TRY(append_value_payload(payload, scratch.buffer()));
+    return scratch.exact_copy();
 }
 
 Result<Dmp, WireError> Dmp::decode(ByteSpan bytes) {

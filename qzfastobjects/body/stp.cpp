@@ -1,5 +1,6 @@
 #include "qzfastobjects/body/stp.hpp"
 
+#include "qzfastobjects/body/encode_scratch.hpp"
 #include "qzfastobjects/body/value_payload.hpp"
 #include "qzfastobjects/compress/compress_body.hpp"
 #include "qzfastobjects/container/parse_header.hpp"
@@ -18,11 +19,10 @@ Result<Bytes, WireError> Stp::encode() const {
         QZ_TRY(compress::compress_body(flags, encoded, out));
         return out;
     }
-    Bytes out;
-    out.reserve(64);
-    QZ_TRY(container::write_stp_header({version, flags}, out));
-    QZ_TRY(append_value_payload(payload, out));
-    return out;
+    EncodeScratchLease scratch;
+    QZ_TRY(container::write_stp_header({version, flags}, scratch.buffer()));
+    QZ_TRY(append_value_payload(payload, scratch.buffer()));
+    return scratch.exact_copy();
 }
 
 Result<Stp, WireError> Stp::decode(ByteSpan bytes) {

@@ -218,3 +218,17 @@ TEST(Dmp, MakerNeedsAName) {
 }
 
 }  // namespace
+
+// Uncompressed STP and DMP are written through one buffer per thread: a large body, or one
+// that fails half-way, must leave nothing behind for the next.
+TEST(Encode, ThreadBufferCarriesNothingOver) {
+    const Stp large{str(std::string(std::size_t{3} << 20, 'L')), 0, std::nullopt};
+    const auto large_bytes = large.encode();
+    ASSERT_TRUE(large_bytes.has_value());
+    EXPECT_EQ(large_bytes->size(), 4 + 5 + (std::size_t{3} << 20));
+
+    const Value half_bad(serialization::Array{str("ok"), unencodable()});
+    EXPECT_EQ(error_of(Stp{half_bad, 0, std::nullopt}.encode()), invalid("bad msgpack payload"));
+    EXPECT_EQ(hex_of(Stp{num(1), 0, std::nullopt}.encode()), "00 02 00 00 01");
+    EXPECT_EQ(hex_of(Dmp::make("s", num(1), 0, std::nullopt, 0)->encode()), "00 05 00 01 73 00 00 01");
+}

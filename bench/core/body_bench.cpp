@@ -1,0 +1,137 @@
+// What the body container costs over the codec it wraps: an STP of a ~1 KB document
+// written and read against encode_value/decode_value of the same value, and a 1 MB text
+// ITP with its default zstd compression against compress_body alone.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "qzfastobjects/body/temp_data_object.hpp"
+#include "qzfastobjects/compress/compress_body.hpp"
+#include "qzfastobjects/intype/default_compression.hpp"
+#include "qzfastobjects/serialization/decoder.hpp"
+#include "qzfastobjects/serialization/encoder.hpp"
+
+namespace {
+
+using namespace qzfastobjects;
+using namespace qzfastobjects::body;
+namespace ser = qzfastobjects::serialization;
+
+Value text(std::string s) { return Value(ser::Str{std::move(s)}); }
+Value integer(std::int64_t v) { return Value(std::in_place_type<std::int64_t>, v); }
+
+// A user record with a few nested parts, about 1 KB encoded.
+const Value& document() {
+    static const Value doc = [] {
+        ser::Map root;
+        root.emplace_back(text("id"), integer(918'273'645));
+        root.emplace_back(text("name"), text("Ada Lovelace"));
+        root.emplace_back(text("email"), text("ada@example.org"));
+        root.emplace_back(text("active"), Value(true));
+        root.emplace_back(text("score"), Value(97.25));
+        ser::Array tags;
+        for (int i = 0; i < 12; ++i) tags.push_back(text("tag-" + std::to_string(i)));
+        root.emplace_back(text("tags"), Value(std::move(tags)));
+        ser::Array events;
+        for (int i = 0; i < 20; ++i)
+            events.push_back(Value(ser::Map{{text("at"), Value(ser::Timestamp{0, 1'700'000'000 + i})},
+                                            {text("kind"), text(i % 2 ? "login" : "logout")},
+                                            {text("ip"), text("10.0.0." + std::to_string(i))},
+                                            {text("ok"), Value(i % 3 != 0)}}));
+        root.emplace_back(text("events"), Value(std::move(events)));
+        root.emplace_back(text("avatar"), Value(ser::Bin{Bytes(128, 0x5A)}));
+        return Value(std::move(root));
+    }();
+    return doc;
+}
+
+// 1 MB of text that compresses the way prose does: words from a small vocabulary in a
+// pseudo-random order.
+const Bytes& text_body() {
+    static const Bytes body = [] {
+        static const char* words[] = {"the", "body", "of", "a", "request", "travels", "as", "one", "container",
+                                      "whose", "payload", "runs", "to", "its", "end", "compressed", "or", "not"};
+        Bytes out;
+        out.reserve(1 << 20);
+        std::uint32_t state = 12345;
+        while (out.size() < (1u << 20)) {
+            state = state * 1'103'515'245u + 12'345u;
+            const std::string_view word = words[(state >> 16) % std::size(words)];
+            out.insert(out.end(), word.begin(), word.end());
+            out.push_back((state >> 8) % 11 == 0 ? '\n' : ' ');
+        }
+        out.resize(1 << 20);
+        return out;
+    }();
+    return body;
+}
+
+void BM_EncodeValue(benchmark::State& state) {
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto bytes = ser::encode_value_to_vec(document());
+        size = bytes->size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void BM_StpSerialize(benchmark::State& state) {
+    const TempDataObject body = Stp{document(), 0, std::nullopt};
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto bytes = body.to_wire();
+        size = bytes->bytes().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void BM_DecodeValue(benchmark::State& state) {
+    const Bytes bytes = *ser::encode_value_to_vec(document());
+    for (auto _ : state) {
+        std::size_t pos = 0;
+        auto value = ser::decode_value(bytes.data(), bytes.size(), pos);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_StpDeserialize(benchmark::State& state) {
+    const Bytes bytes = **TempDataObject(Stp{document(), 0, std::nullopt}).to_bytes();
+    for (auto _ : state) {
+        auto body = TempDataObject::from_bytes(bytes);
+        benchmark::DoNotOptimize(body);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_CompressBody(benchmark::State& state) {
+    const auto info = intype::default_compression(Interpretator::standard(9));
+    for (auto _ : state) {
+        Bytes out;
+        benchmark::DoNotOptimize(compress::compress_body(info, text_body(), out));
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text_body().size()));
+}
+
+void BM_ItpSerialize(benchmark::State& state) {
+    const TempDataObject body = Itp::make(Interpretator::standard(9), text_body());
+    for (auto _ : state) {
+        auto bytes = body.to_wire();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text_body().size()));
+}
+
+BENCHMARK(BM_EncodeValue);
+BENCHMARK(BM_StpSerialize);
+BENCHMARK(BM_DecodeValue);
+BENCHMARK(BM_StpDeserialize);
+BENCHMARK(BM_CompressBody)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItpSerialize)->Unit(benchmark::kMillisecond);
+
+}  // namespace
