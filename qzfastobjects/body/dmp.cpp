@@ -1,8 +1,6 @@
 #include "qzfastobjects/body/dmp.hpp"
 
-#include "qzfastobjects/body/encode_scratch.hpp"
 #include "qzfastobjects/body/value_payload.hpp"
-#include "qzfastobjects/compress/compress_body.hpp"
 #include "qzfastobjects/container/parse_header.hpp"
 #include "qzfastobjects/container/stored_payload.hpp"
 #include "qzfastobjects/container/write_header.hpp"
@@ -18,20 +16,9 @@ Result<Dmp, WireError> Dmp::make(std::string schema_name, Value payload, std::ui
 }
 
 Result<Bytes, WireError> Dmp::encode() const {
-    const CompressionInfo flags = compression.value_or(CompressionInfo{});
-    const container::DmpHeader header{schema_kind, schema_name, version, flags};
-    if (flags.on != 0) {
-        const Bytes encoded = QZ_TRY(encode_value_payload(payload));
-        Bytes out;
-        out.reserve(encoded.size() + 16);
-        QZ_TRY(container::write_dmp_header(header, out));
-        QZ_TRY(compress::compress_body(flags, encoded, out));
-        return out;
-    }
-    EncodeScratchLease scratch;
-    QZ_TRY(container::write_dmp_header(header, scratch.buffer()));
-    QZ_TRY(append_value_payload(payload, scratch.buffer()));
-    return scratch.exact_copy();
+    const container::DmpHeader header{schema_kind, schema_name, version, compression.value_or(CompressionInfo{})};
+    return encode_value_container(payload, header.compression, 16,
+                                  [&](Bytes& out) { return container::write_dmp_header(header, out); });
 }
 
 Result<Dmp, WireError> Dmp::decode(ByteSpan bytes) {

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/common/result.hpp"
 #include "qzfastobjects/common/wire_error.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
+#include "qzfastobjects/container/header_records.hpp"
 #include "qzfastobjects/serialization/value.hpp"
 
 namespace qzfastobjects::body {
@@ -22,8 +22,7 @@ using compress::CompressionInfo;
 using serialization::Value;
 
 struct Dmp {
-    static constexpr std::string_view kKind = "dmp";
-    static constexpr std::uint16_t kTypeCode = 5;
+    static constexpr container::ContainerKind kKind = container::ContainerKind::Dmp;
 
     std::string schema_name;  // non-empty when made here; a decoded one may be empty
     Value payload;

@@ -3,12 +3,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/common/result.hpp"
 #include "qzfastobjects/common/wire_error.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
+#include "qzfastobjects/container/header_records.hpp"
 #include "qzfastobjects/intype/interpretator.hpp"
 
 namespace qzfastobjects::body {
@@ -22,8 +22,7 @@ using compress::CompressionInfo;
 using intype::Interpretator;
 
 struct Itp {
-    static constexpr std::string_view kKind = "itp";
-    static constexpr std::uint16_t kTypeCode = 1;
+    static constexpr container::ContainerKind kKind = container::ContainerKind::Itp;
 
     Bytes payload;
     Interpretator interpretator = Interpretator::custom({});

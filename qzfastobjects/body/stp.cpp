@@ -1,8 +1,6 @@
 #include "qzfastobjects/body/stp.hpp"
 
-#include "qzfastobjects/body/encode_scratch.hpp"
 #include "qzfastobjects/body/value_payload.hpp"
-#include "qzfastobjects/compress/compress_body.hpp"
 #include "qzfastobjects/container/parse_header.hpp"
 #include "qzfastobjects/container/stored_payload.hpp"
 #include "qzfastobjects/container/write_header.hpp"
@@ -10,19 +8,9 @@
 namespace qzfastobjects::body {
 
 Result<Bytes, WireError> Stp::encode() const {
-    const CompressionInfo flags = compression.value_or(CompressionInfo{});
-    if (flags.on != 0) {
-        const Bytes encoded = QZ_TRY(encode_value_payload(payload));
-        Bytes out;
-        out.reserve(encoded.size() + 8);
-        QZ_TRY(container::write_stp_header({version, flags}, out));
-        QZ_TRY(compress::compress_body(flags, encoded, out));
-        return out;
-    }
-    EncodeScratchLease scratch;
-    QZ_TRY(container::write_stp_header({version, flags}, scratch.buffer()));
-    QZ_TRY(append_value_payload(payload, scratch.buffer()));
-    return scratch.exact_copy();
+    const container::StpHeader header{version, compression.value_or(CompressionInfo{})};
+    return encode_value_container(payload, header.compression, 8,
+                                  [&](Bytes& out) { return container::write_stp_header(header, out); });
 }
 
 Result<Stp, WireError> Stp::decode(ByteSpan bytes) {

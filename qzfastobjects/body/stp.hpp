@@ -3,12 +3,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/common/result.hpp"
 #include "qzfastobjects/common/wire_error.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
+#include "qzfastobjects/container/header_records.hpp"
 #include "qzfastobjects/serialization/value.hpp"
 
 namespace qzfastobjects::body {
@@ -21,8 +21,7 @@ using compress::CompressionInfo;
 using serialization::Value;
 
 struct Stp {
-    static constexpr std::string_view kKind = "stp";
-    static constexpr std::uint16_t kTypeCode = 2;
+    static constexpr container::ContainerKind kKind = container::ContainerKind::Stp;
 
     Value payload;
     std::uint64_t version = 0;

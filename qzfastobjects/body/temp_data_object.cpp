@@ -8,9 +8,6 @@ using common::Unexpected;
 
 namespace {
 
-constexpr std::uint16_t kVfsdTypeCode = static_cast<std::uint16_t>(container::ContainerKind::Vfsd);
-constexpr std::uint16_t kFatTypeCode = static_cast<std::uint16_t>(container::ContainerKind::Fat);
-
 template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
@@ -53,14 +50,14 @@ Result<TempDataObject, WireError> TempDataObject::fat_manifest(container::FatMan
 
 Result<TempDataObject, WireError> TempDataObject::from_bytes(ByteSpan bytes) {
     if (bytes.size() < 2) return Unexpected(WireError::truncated());
-    switch (common::get_be(bytes.data(), 2)) {
-        case Itp::kTypeCode: return TempDataObject(QZ_TRY(Itp::decode(bytes)));
-        case Stp::kTypeCode: return TempDataObject(QZ_TRY(Stp::decode(bytes)));
-        case kVfsdTypeCode: return TempDataObject(QZ_TRY(Vfsd::decode(bytes)));
-        case kFatTypeCode: return TempDataObject(QZ_TRY(FatManifest::decode(bytes)));
-        case Dmp::kTypeCode: return TempDataObject(QZ_TRY(Dmp::decode(bytes)));
-        default: return Unexpected(WireError::invalid("Invalid TempDataObject data"));
+    switch (static_cast<ContainerKind>(common::get_be(bytes.data(), 2))) {
+        case ContainerKind::Itp: return TempDataObject(QZ_TRY(Itp::decode(bytes)));
+        case ContainerKind::Stp: return TempDataObject(QZ_TRY(Stp::decode(bytes)));
+        case ContainerKind::Vfsd: return TempDataObject(QZ_TRY(Vfsd::decode(bytes)));
+        case ContainerKind::Fat: return TempDataObject(QZ_TRY(FatManifest::decode(bytes)));
+        case ContainerKind::Dmp: return TempDataObject(QZ_TRY(Dmp::decode(bytes)));
     }
+    return Unexpected(WireError::invalid("Invalid TempDataObject data"));
 }
 
 Result<TempDataObject, WireError> TempDataObject::deserialize(Bytes bytes, bool unpack) {
@@ -94,27 +91,20 @@ bool TempDataObject::is_trivial() const {
 
 Result<std::optional<std::uint16_t>, WireError> TempDataObject::container_type_code() const {
     using Code = std::optional<std::uint16_t>;
-    return std::visit(Overloaded{
-                          [](const Empty&) -> Result<Code, WireError> { return Code(); },
-                          [](const Raw& raw) -> Result<Code, WireError> {
-                              if (raw.bytes.size() < 2) return Unexpected(WireError::truncated());
-                              return Code(static_cast<std::uint16_t>(common::get_be(raw.bytes.data(), 2)));
-                          },
-                          [](const Vfsd&) -> Result<Code, WireError> { return Code(kVfsdTypeCode); },
-                          [](const FatManifest&) -> Result<Code, WireError> { return Code(kFatTypeCode); },
-                          [](const auto& container) -> Result<Code, WireError> { return Code(container.kTypeCode); },
-                      },
-                      held_);
+    if (const auto held_kind = kind()) return Code(static_cast<std::uint16_t>(*held_kind));
+    if (const auto* raw = get_if<Raw>()) {
+        if (raw->bytes.size() < 2) return Unexpected(WireError::truncated());
+        return Code(static_cast<std::uint16_t>(common::get_be(raw->bytes.data(), 2)));
+    }
+    return Code();
 }
 
-std::optional<std::string_view> TempDataObject::kind() const {
-    using Kind = std::optional<std::string_view>;
+std::optional<ContainerKind> TempDataObject::kind() const {
+    using Kind = std::optional<ContainerKind>;
     return std::visit(Overloaded{
                           [](const Empty&) { return Kind(); },
                           [](const Raw&) { return Kind(); },
-                          [](const Vfsd&) { return Kind(container::kind_name(container::ContainerKind::Vfsd)); },
-                          [](const FatManifest&) { return Kind(container::kind_name(container::ContainerKind::Fat)); },
-                          [](const auto& container) { return Kind(container.kKind); },
+                          []<class T>(const T&) { return Kind(kKindOf<T>); },
                       },
                       held_);
 }

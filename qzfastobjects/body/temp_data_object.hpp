@@ -17,8 +17,17 @@
 
 namespace qzfastobjects::body {
 
+using container::ContainerKind;
 using container::FatManifest;
 using container::Vfsd;
+
+// The kind of each container type held in a TempDataObject.
+template <class T>
+inline constexpr ContainerKind kKindOf = T::kKind;
+template <>
+inline constexpr ContainerKind kKindOf<Vfsd> = ContainerKind::Vfsd;
+template <>
+inline constexpr ContainerKind kKindOf<FatManifest> = ContainerKind::Fat;
 
 class TempDataObject {
 public:
@@ -70,8 +79,8 @@ public:
     // The wire type code: none for Empty; for Raw its first two bytes as they are
     // (Truncated when it holds fewer); for a container its own code.
     Result<std::optional<std::uint16_t>, WireError> container_type_code() const;
-    // "stp", "itp", "vfsd", "fat" or "dmp"; none for Empty and Raw.
-    std::optional<std::string_view> kind() const;
+    // The container held; none for Empty and Raw. Its name is container::kind_name.
+    std::optional<ContainerKind> kind() const;
 
     // Parses Raw bytes into their container, in place. True when a container is held
     // afterwards, false for Empty. On error the body stays Raw and unchanged.

@@ -137,7 +137,7 @@ TEST(TempDataObject, FromBytes) {
     };
     for (const auto& c : cases) {
         const auto body = TempDataObject::from_bytes(c.bytes);
-        EXPECT_EQ(body ? std::string(body->kind().value_or("none")) : body.error().debug(), c.result) << c.why;
+        EXPECT_EQ(body ? std::string(container::kind_name(*body->kind())) : body.error().debug(), c.result) << c.why;
 
         // Unpacking at once gives the same; without unpacking the bytes are held as they are.
         const auto unpacked = TempDataObject::deserialize(c.bytes, true);
@@ -172,7 +172,8 @@ TEST(TempDataObject, ContainerTypeCodeAndKind) {
         const auto code = c.body.container_type_code();
         const std::string spelled = !code ? code.error().debug() : *code == Code() ? "none" : std::to_string(**code);
         EXPECT_EQ(spelled, c.code) << c.why;
-        EXPECT_EQ(c.body.kind(), c.kind) << c.why;
+        const auto kind = c.body.kind();
+        EXPECT_EQ(kind ? std::optional(container::kind_name(*kind)) : std::nullopt, c.kind) << c.why;
     }
 }
 
@@ -210,7 +211,7 @@ TEST(TempDataObject, SetRawAndSetContainer) {
     EXPECT_TRUE(body.is_trivial());
 
     body.set_container(TempDataObject(*Dmp::make("s", num(2), 0, std::nullopt, 0)));
-    EXPECT_EQ(body.kind(), "dmp");
+    EXPECT_EQ(body.kind(), container::ContainerKind::Dmp);
     body.set_container(TempDataObject::empty());
     EXPECT_TRUE(body.is_empty());
 }
@@ -246,7 +247,7 @@ TEST(TempDataObject, RoundTripThroughTheWire) {
             ASSERT_TRUE(wire.has_value() && wire->has_value()) << why << " " << i << " " << error_of(wire);
             const auto back = TempDataObject::deserialize(**wire, true);
             ASSERT_TRUE(back.has_value()) << why << " " << i << " " << error_of(back);
-            EXPECT_EQ(*back, expected[i]) << why << " " << *bodies[i].kind();
+            EXPECT_EQ(*back, expected[i]) << why << " " << container::kind_name(*bodies[i].kind());
             EXPECT_EQ(back->container_type_code()->value(), bodies[i].container_type_code()->value());
         }
     }
