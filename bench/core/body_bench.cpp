@@ -4,8 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "qzfastobjects/body/temp_data_object.hpp"
 #include "qzfastobjects/compress/compress_body.hpp"
@@ -127,11 +129,15 @@ void BM_ItpSerialize(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text_body().size()));
 }
 
-BENCHMARK(BM_EncodeValue);
-BENCHMARK(BM_StpSerialize);
-BENCHMARK(BM_DecodeValue);
-BENCHMARK(BM_StpDeserialize);
-BENCHMARK(BM_CompressBody)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ItpSerialize)->Unit(benchmark::kMillisecond);
+// On a shared machine the fastest repetition is the steadiest figure for a comparison:
+// run with --benchmark_repetitions and read the "min" rows side by side.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+BENCHMARK(BM_EncodeValue)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_StpSerialize)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_DecodeValue)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_StpDeserialize)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_CompressBody)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ItpSerialize)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 }  // namespace
