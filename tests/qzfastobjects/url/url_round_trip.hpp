@@ -2,7 +2,8 @@
 // What the full text of a parsed URL reads back as: the same parts, except that an empty
 // transport or route comes back absent, a host with a port comes back with is_ip set, and
 // each query value comes back as whatever its written text reads as ("5" written from a
-// text reads as an integer, an infinite float written "inf" as a text). Shared by the
+// text reads as an integer, an infinite float written "inf" as a text); an entry with an
+// empty key and the None value (from "?=None") writes nothing and is gone. Shared by the
 // property test and the fuzz target.
 
 #include <string>
@@ -23,6 +24,7 @@ inline Url expected_after_round_trip(Url url) {
     for (const auto& [key, value] : url.params) {
         std::string written;
         value.write_assignment(written);
+        if (key.empty() && written.empty()) continue;
         params.set(key, written.empty() ? ParamValue::none() : parse_param_value(std::string_view(written).substr(1)));
     }
     url.params = std::move(params);
