@@ -24,7 +24,10 @@ std::string_view trim(std::string_view v) {
     return v;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// One comparison rather than two: clang 14 with -fsanitize=fuzzer-no-link miscompiles the
+// two-sided form here (is_digit('0') came out false), and the fuzz build must agree with the
+// release build.
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 int digit_value(char c, unsigned radix) {
     int d = -1;
