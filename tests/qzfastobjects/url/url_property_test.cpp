@@ -40,7 +40,8 @@ private:
         if (chance(3)) return pick(fixed);
         const std::string_view link_chars = "atQ~:/.+";
         std::string out = word(link_chars, 3);
-        for (std::size_t links = below(3); links != 0; --links) out += pick<std::string>({"~", "~~"}) + word(link_chars, 3);
+        for (std::size_t links = below(3); links != 0; --links)
+            out += pick<std::string>({"~", "~~"}) + word(link_chars, 3);
         if (chance(4)) out += pick<std::string>({"~lib", "~~lib", "~file"});
         return out;
     }

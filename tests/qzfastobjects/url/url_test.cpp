@@ -81,8 +81,10 @@ TEST(UrlParse, ReadsEveryPartAsWritten) {
         {"LIB://pkg/mod", "t=- r=- s='LIB' h='pkg' port=- path='/mod' q={} f=-"},
         // Query: first position, last value; nothing decoded; pieces split at the first "=".
         {"qz://h/?a=1&&a=2&b", "t=- r=- s='qz' h='h' port=- path='/' q={'a': Int 2, 'b': None, } f=-"},
-        {"qz://h/?x=a+b%20c&y=%41", "t=- r=- s='qz' h='h' port=- path='/' q={'x': Str 'a+b%20c', 'y': Str '%41', } f=-"},
-        {"qz://h/?=5&k=a=b&e=", "t=- r=- s='qz' h='h' port=- path='/' q={'': Int 5, 'k': Str 'a=b', 'e': Str '', } f=-"},
+        {"qz://h/?x=a+b%20c&y=%41",
+         "t=- r=- s='qz' h='h' port=- path='/' q={'x': Str 'a+b%20c', 'y': Str '%41', } f=-"},
+        {"qz://h/?=5&k=a=b&e=",
+         "t=- r=- s='qz' h='h' port=- path='/' q={'': Int 5, 'k': Str 'a=b', 'e': Str '', } f=-"},
         {"qz://h?q=1.5", "t=- r=- s='qz' h='h' port=- path='/' q={'q': Float 1.5, } f=-"},
         {"qz://h/p?a?b=c", "t=- r=- s='qz' h='h' port=- path='/p' q={'a?b': Str 'c', } f=-"},
         // Fragment: everything after the first "#"; an empty one is none.
@@ -267,7 +269,8 @@ TEST(UrlSetUrl, ReplacesEveryPartOnSuccess) {
 
 TEST(UrlSetUrl, LeavesTheTargetUntouchedOnEveryFailure) {
     const Url before = *Url::parse("t~r~s://[::1]:80/a?x=1#f");
-    for (const char* text : {"h", "qz://", "a~b~c~d://h", "x~y://?q#g", "x~y://h h/b?q=2#g", "x~y://[]/b", "x://h:99999999999999999999"}) {
+    for (const char* text : {"h", "qz://", "a~b~c~d://h", "x~y://?q#g", "x~y://h h/b?q=2#g", "x~y://[]/b",
+                             "x://h:99999999999999999999"}) {
         Url url = before;
         EXPECT_FALSE(url.set_url(text).has_value()) << text;
         EXPECT_EQ(show(url), show(before)) << text;
