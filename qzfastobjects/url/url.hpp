@@ -18,6 +18,9 @@
 
 namespace qzfastobjects::url {
 
+// Ends the protocol chain; an empty scheme before it reads, and writes, as kDefaultScheme.
+inline constexpr std::string_view kSchemeMark = "://";
+inline constexpr std::string_view kDefaultScheme = "qz";
 // The scheme of the framework's library service: such a URL has no host in its text, and
 // everything after "://" (less query and fragment) is its path.
 inline constexpr std::string_view kLibScheme = "lib";

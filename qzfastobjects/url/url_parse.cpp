@@ -9,9 +9,6 @@ namespace {
 using common::Result;
 using common::Unexpected;
 
-constexpr std::string_view kSchemeMark = "://";
-constexpr std::string_view kDefaultScheme = "qz";
-
 struct ProtocolChain {
     std::optional<std::string_view> transport, route;
     std::string_view scheme;

@@ -6,8 +6,6 @@ namespace qzfastobjects::url {
 
 namespace {
 
-constexpr std::string_view kSchemeMark = "://";
-
 bool present(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 void append_decimal(std::uint64_t value, std::string& out) {
@@ -32,7 +30,7 @@ void write_chain(const Url& url, std::string& out) {
         out.push_back('~');
         out += url.scheme;
     } else if (url.scheme.empty()) {
-        out += "qz";
+        out += kDefaultScheme;
     } else {
         // A bare scheme holding "~" would read back as a route and a scheme; behind "~~" it
         // reads back whole (with an empty transport, which counts as absent).
