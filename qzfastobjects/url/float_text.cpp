@@ -71,41 +71,42 @@ void append_param_value_text(double value, std::string& out) {
         return;
     }
     // Shortest round-trip digits in scientific form, "d.ddde±XX", then laid out as repr does.
-    char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
-    const std::string_view sci(buffer, static_cast<std::size_t>(written.ptr - buffer));
-    const std::size_t e_at = sci.find('e');
-    const std::string digits = mantissa_digits(sci.substr(0, e_at));
+    char sci[32];
+    const char* const sci_begin = sci;
+    const char* sci_end = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific).ptr;
+    const char* e_at = std::find(sci_begin, sci_end, 'e');
+    char digits[24];  // at most 17 significant digits
+    const std::size_t n = static_cast<std::size_t>(std::remove_copy(sci_begin, e_at, digits, '.') - digits);
     int exponent = 0;
-    std::string_view exp_text = sci.substr(e_at + 1);
-    if (exp_text[0] == '+') exp_text.remove_prefix(1);
-    std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+    std::from_chars(e_at + (e_at[1] == '+' ? 2 : 1), sci_end, exponent);
+    const std::string_view d(digits, n);
 
-    const int n = static_cast<int>(digits.size());
     if (exponent < -4 || exponent > 15) {
-        out.push_back(digits[0]);
+        out.push_back(d[0]);
         if (n >= 2) {
             out.push_back('.');
-            out.append(digits, 1);
+            out += d.substr(1);
         }
         out.push_back('e');
         out.push_back(exponent < 0 ? '-' : '+');
         const int magnitude = exponent < 0 ? -exponent : exponent;
         if (magnitude < 10) out.push_back('0');
-        out += std::to_string(magnitude);
-    } else if (exponent < n - 1) {
+        char exp_digits[4];
+        out.append(exp_digits, std::to_chars(exp_digits, exp_digits + sizeof exp_digits, magnitude).ptr);
+    } else if (exponent < static_cast<int>(n) - 1) {
         if (exponent >= 0) {
-            out.append(digits, 0, static_cast<std::size_t>(exponent) + 1);
+            const auto point = static_cast<std::size_t>(exponent) + 1;
+            out += d.substr(0, point);
             out.push_back('.');
-            out.append(digits, static_cast<std::size_t>(exponent) + 1);
+            out += d.substr(point);
         } else {
             out += "0.";
             out.append(static_cast<std::size_t>(-exponent - 1), '0');
-            out += digits;
+            out += d;
         }
     } else {
-        out += digits;
-        out.append(static_cast<std::size_t>(exponent - n + 1), '0');
+        out += d;
+        out.append(static_cast<std::size_t>(exponent) + 1 - n, '0');
         out += ".0";
     }
 }

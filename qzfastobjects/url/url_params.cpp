@@ -44,6 +44,7 @@ UrlParams UrlParams::parse_query(std::string_view query) {
     // many distinct keys stays linear.
     constexpr std::size_t kIndexFrom = 32;
     UrlParams params;
+    params.entries_.reserve(std::min<std::size_t>(kIndexFrom, 1 + std::count(query.begin(), query.end(), '&')));
     std::unordered_map<std::string, std::size_t> index;
     while (!query.empty()) {
         const std::size_t amp = query.find('&');
