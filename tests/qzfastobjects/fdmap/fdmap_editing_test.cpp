@@ -261,16 +261,25 @@ TEST(FdmapEditing, KeepsFieldsWhereTheReadersFindThem) {
     EXPECT_EQ(entries_of(*applied), Map({{str("a"), num(2)}, {str("b"), num(1)}, {str("c"), num(3)}}));
     EXPECT_TRUE(valid_fdmap(*applied));
 
-    // {"a": {"x": 1}, "b": 5} stored the same way round, edited along a path: the splice must
-    // not take the first stored value for the first entry, and hands the edit to the rebuild.
-    const Bytes nested = ext30(hex("02 A1 61 01 A1 62 00 05 81 A1 78 01"));
-    const Bytes expected = fdmap_bytes({{str("a"), map({{str("x"), num(2)}})}, {str("b"), num(5)}});
+    // Layouts the splice cannot keep: it copies the stored bytes around the edit, so these go
+    // to the rebuild, which writes the entries as the readers see them.
     const Path path = {"a", "x"};
-    EXPECT_EQ(hex_of(fdmap_set_path(nested, path, num(2))), to_hex(expected));
-    EXPECT_EQ(hex_of(set_path_fdmap_level(nested, path, num(2))), to_hex(expected));
-    // A gap before a value in an otherwise ordered map also goes to the rebuild.
-    const Bytes gap = ext30(hex("01 A1 61 01 FF 81 A1 78 01"));
-    EXPECT_EQ(hex_of(fdmap_set_path(gap, path, num(2))), to_hex(fdmap_bytes({{str("a"), map({{str("x"), num(2)}})}})));
+    const struct {
+        const char* payload;
+        Map expected;
+    } cases[] = {
+        // {"a": {"x": 1}, "b": 5} with the values the other way round: the first stored value
+        // is not the first entry's.
+        {"02 A1 61 01 A1 62 00 05 81 A1 78 01", {{str("a"), map({{str("x"), num(2)}})}, {str("b"), num(5)}}},
+        {"01 A1 61 01 FF 81 A1 78 01", {{str("a"), map({{str("x"), num(2)}})}}},     // a gap before the value
+        {"01 A1 61 00 81 A1 78 01 FF", {{str("a"), map({{str("x"), num(2)}})}}},     // a byte after the last value
+    };
+    for (const auto& c : cases) {
+        const Bytes input = ext30(hex(c.payload));
+        const Bytes expected = fdmap_bytes(c.expected);
+        EXPECT_EQ(hex_of(fdmap_set_path(input, path, num(2))), to_hex(expected)) << c.payload;
+        EXPECT_EQ(hex_of(set_path_fdmap_level(input, path, num(2))), to_hex(expected)) << c.payload;
+    }
 }
 
 TEST(FdmapEditing, RefusesWhatTheReadersRefuse) {
