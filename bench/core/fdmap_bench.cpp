@@ -90,7 +90,7 @@ void BM_FdmapEditorSet(benchmark::State& state) {
     const common::Bytes& bytes = cookie_map();
     const auto payload = *fdmap::fdmap_ext_payload(bytes);
     for (auto _ : state) {
-        fdmap::FdmapEditor editor(payload);
+        fdmap::FdmapEditor editor(*fdmap::verify_fdmap(payload));
         editor.set("field050", Value(std::in_place_type<std::int64_t>, 7));
         benchmark::DoNotOptimize(std::move(editor).apply());
     }

@@ -1,6 +1,5 @@
 #include "qzfastobjects/fdmap/fdmap_editor.hpp"
 
-#include "qzfastobjects/fdmap/fdmap_directory.hpp"
 #include "qzfastobjects/fdmap/fdmap_writer.hpp"
 #include "qzfastobjects/fdmap/msgpack_str.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
@@ -17,8 +16,7 @@ void FdmapEditor::set(std::string key, Value value) {
 }
 
 Result<Bytes, WireError> FdmapEditor::apply() && {
-    const FdmapLevel level = QZ_TRY(read_fdmap_level(payload_, "fdmap count exceeds payload"));
-    const auto& entries = level.directory.entries;
+    const auto& entries = map_.directory().entries;
 
     // New keys and values live here; slices point into their heap buffers, which stay put
     // when this list grows.
@@ -35,7 +33,7 @@ Result<Bytes, WireError> FdmapEditor::apply() && {
     std::vector<FdmapSlices> slices;
     slices.reserve(entries.size() + pending_.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        FdmapSlices slice{key_bytes(payload_, entries[i]), level.values[i]};
+        FdmapSlices slice{map_.key(i), map_.value(i)};
         if (entries[i].key_text) {
             if (const auto found = index_.find(*entries[i].key_text); found != index_.end() && !done[found->second]) {
                 done[found->second] = true;

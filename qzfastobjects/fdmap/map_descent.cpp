@@ -1,8 +1,8 @@
 #include "qzfastobjects/fdmap/map_descent.hpp"
 
-#include "qzfastobjects/fdmap/wire_markers.hpp"
+#include "qzfastobjects/fdmap/entry_key.hpp"
 #include "qzfastobjects/serialization/decoder.hpp"
-#include "qzfastobjects/serialization/encoder.hpp"
+#include "qzfastobjects/serialization/wire_forms.hpp"
 
 namespace qzfastobjects::fdmap {
 namespace {
@@ -12,9 +12,8 @@ namespace {
 Result<bool, WireError> find_map_key(common::ByteSpan region, std::size_t& pos, std::uint64_t count,
                                      std::string_view key) {
     for (std::uint64_t i = 0; i < count; ++i) {
-        auto view = serialization::decode_value_view(region.data(), region.size(), pos);
-        if (!view) return Unexpected(fdmap_value_error(view.error()));
-        if (const auto* text = view->get_if<serialization::view::Str>(); text && text->text == key) return true;
+        const auto text = QZ_TRY(read_entry_key(region, pos, kFdmapValueReason));
+        if (text && *text == key) return true;
         auto skipped = serialization::skip_value(region.data(), region.size(), pos);
         if (!skipped) return Unexpected(fdmap_value_error(skipped.error()));
     }
@@ -28,7 +27,7 @@ Result<MapDescent, WireError> descend_maps(common::ByteSpan region, std::size_t 
     std::size_t pos = start;
     for (std::size_t i = first; i < segments.size(); ++i) {
         if (pos >= region.size()) return Unexpected(WireError::truncated());
-        if (!is_map_marker(region[pos])) return MapDescent{MapDescent::Stop::NotMap, i, pos};
+        if (!serialization::wire::is_map_marker(region[pos])) return MapDescent{MapDescent::Stop::NotMap, i, pos};
         const MapHeader header = QZ_TRY(read_map_header(region.subspan(pos)));
         if (header.count > region.size() - pos)
             return Unexpected(WireError::invalid("set_path: msgpack map count exceeds slice"));

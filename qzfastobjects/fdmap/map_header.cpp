@@ -4,35 +4,32 @@
 #include <limits>
 
 #include "qzfastobjects/serialization/encoder.hpp"
+#include "qzfastobjects/serialization/wire_forms.hpp"
 
 namespace qzfastobjects::fdmap {
 namespace {
 
-constexpr std::uint8_t kMap16 = 0xDE;
-constexpr std::uint8_t kMap32 = 0xDF;
+namespace wire = serialization::wire;
 
 // Header length of the class an old header byte stands for, which also orders the classes;
-// only a fixmap byte keeps the one-byte class.
+// any byte that is neither a fixmap nor a map32 stands for the map16 class.
 constexpr std::size_t class_length(std::uint8_t header) {
-    return header == kMap32 ? 5 : (header >= 0x80 && header <= 0x8F) ? 1 : 3;
+    const std::size_t length = wire::map_header_length(header);
+    return length == 0 ? wire::map_header_length(wire::marker::kMap16) : length;
 }
 
-constexpr std::size_t smallest_length(std::uint64_t count) {
-    return count < 16 ? 1 : count < 0x10000 ? 3 : 5;
-}
+std::size_t smallest_length(std::uint64_t count) { return wire::length_size(wire::kMapForms, count); }
 
 }  // namespace
 
 Result<MapHeader, WireError> read_map_header(ByteSpan bytes) {
     if (bytes.empty()) return Unexpected(WireError::truncated());
     const std::uint8_t first = bytes[0];
-    if (first >= 0x80 && first <= 0x8F) return MapHeader{first & 0x0Fu, 1};
-    if (first == kMap16 || first == kMap32) {
-        const std::size_t length = first == kMap32 ? 5 : 3;
-        if (bytes.size() < length) return Unexpected(WireError::truncated());
-        return MapHeader{common::get_be(bytes.data() + 1, static_cast<unsigned>(length - 1)), length};
-    }
-    return Unexpected(WireError::invalid("set_path: not a msgpack map"));
+    const std::size_t length = wire::map_header_length(first);
+    if (length == 0) return Unexpected(WireError::invalid("set_path: not a msgpack map"));
+    if (wire::is_fixmap(first)) return MapHeader{first & 0x0Fu, 1};
+    if (bytes.size() < length) return Unexpected(WireError::truncated());
+    return MapHeader{common::get_be(bytes.data() + 1, static_cast<unsigned>(length - 1)), length};
 }
 
 std::size_t map_header_size(std::uint8_t old_header, std::uint64_t count) {
@@ -46,7 +43,7 @@ Result<void, WireError> write_map_header(std::uint8_t old_header, std::uint64_t 
     if (length == smallest_length(count)) {
         serialization::write_map_header(out, static_cast<std::uint32_t>(count));
     } else {
-        out.push_back(length == 5 ? kMap32 : kMap16);
+        out.push_back(length == 5 ? wire::marker::kMap32 : wire::marker::kMap16);
         common::put_be(out, count, static_cast<unsigned>(length - 1));
     }
     return {};

@@ -1,26 +1,31 @@
 // fdmap_set_path: the splice that serves almost every edit. The new value (or, for a key
 // missing from the last map, the key and value plus that map's new count) is spliced into
 // the stored value region; only the offsets of the top-level entries after the edited one
-// change. Whatever the splice cannot express goes to the general path.
+// change. Whatever the splice cannot express goes to the general path, as does a map whose
+// stored layout is not canonical: the splice keeps the stored bytes around the edit, so it
+// relies on each value lying where the value before it ends.
 
 #include <array>
 #include <cstdint>
 #include <limits>
 
 #include "qzfastobjects/common/quic_varint.hpp"
-#include "qzfastobjects/fdmap/fdmap_directory.hpp"
+#include "qzfastobjects/fdmap/fdmap_ext_payload.hpp"
 #include "qzfastobjects/fdmap/map_descent.hpp"
 #include "qzfastobjects/fdmap/msgpack_str.hpp"
 #include "qzfastobjects/fdmap/set_path.hpp"
-#include "qzfastobjects/fdmap/wire_markers.hpp"
+#include "qzfastobjects/fdmap/verified_fdmap.hpp"
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
+#include "qzfastobjects/serialization/wire_forms.hpp"
 
 namespace qzfastobjects::fdmap {
 namespace {
 
-constexpr std::array<std::uint8_t, 3> kEmptyFdmap = {0xD4, 0x1E, 0x00};
+// The empty map: a fixext 1 whose payload is the entry count 0.
+constexpr std::array<std::uint8_t, 3> kEmptyFdmap = {serialization::wire::marker::kFixExt1,
+                                                     serialization::ext_code::kFdmap, 0x00};
 
 // Replaces `removed` bytes at `at` (a position in the payload) with `inserted`.
 struct Edit {
@@ -41,32 +46,24 @@ struct Splice {
 Result<Bytes, WireError> fdmap_set_path(ByteSpan bytes, std::span<const std::string_view> segments,
                                         const Value& value) {
     if (bytes.empty()) return set_path_fdmap_level(kEmptyFdmap, segments, value);
-    const std::size_t header_length = ext_header_length(bytes[0]);
-    if (header_length == 0) return Unexpected(WireError::invalid("set_path: not an ext"));
-    if (bytes.size() < header_length || bytes[header_length - 1] != serialization::ext_code::kFdmap ||
-        segments.empty())
-        return set_path_fdmap_level(bytes, segments, value);
+    if (!serialization::wire::is_ext_marker(bytes[0])) return Unexpected(WireError::invalid("set_path: not an ext"));
+    if (segments.empty()) return set_path_fdmap_level(bytes, segments, value);
 
-    // The cookie bytes hold exactly one extension value, so its payload is the rest.
-    const ByteSpan payload = bytes.subspan(header_length);
-    const FdmapDirectory directory =
-        QZ_TRY(read_fdmap_directory(payload, "set_path: fdmap count exceeds payload"));
-    const auto target = find_fdmap_key(directory.entries, segments[0]);
-    if (!target) return set_path_fdmap_level(bytes, segments, value);
+    // The payload is what the extension header declares, and the cookie bytes must hold
+    // that one value exactly: the general path's own first check, and its faults.
+    const ByteSpan payload = QZ_TRY(fdmap_ext_payload(bytes));
+    const VerifiedFdmap level = QZ_TRY(verify_fdmap(payload, kSetPathCountReason));
+    const auto target = level.find(segments[0]);
+    if (!target || !level.canonical()) return set_path_verified_level(level, segments, value);
 
-    std::size_t slot_start = directory.end;
-    std::size_t slot_end = directory.end;
-    for (std::size_t i = 0; i <= *target; ++i) {
-        slot_start = slot_end;
-        auto skipped = serialization::skip_value(payload.data(), payload.size(), slot_end);
-        if (!skipped) return Unexpected(fdmap_value_error(skipped.error()));
-    }
-    const ByteSpan slot = payload.subspan(slot_start, slot_end - slot_start);
+    const auto& directory = level.directory();
+    const ByteSpan slot = level.value(*target);
+    const std::size_t slot_start = static_cast<std::size_t>(slot.data() - payload.data());
 
     const MapDescent descent = QZ_TRY(descend_maps(slot, 0, segments, 1));
     if (descent.stop == MapDescent::Stop::NotMap ||
         (descent.stop == MapDescent::Stop::Missing && descent.segment + 1 != segments.size()))
-        return set_path_fdmap_level(bytes, segments, value);
+        return set_path_verified_level(level, segments, value);
 
     Bytes encoded;
     if (auto written = serialization::encode_value(value, encoded, 0); !written)
@@ -85,7 +82,7 @@ Result<Bytes, WireError> fdmap_set_path(ByteSpan bytes, std::span<const std::str
         splice.delta = static_cast<std::int64_t>(encoded.size()) - static_cast<std::int64_t>(removed);
     } else {
         QZ_TRY(write_map_header(slot[descent.at], descent.header.count + 1, header));
-        if (header.size() != descent.header.length) return set_path_fdmap_level(bytes, segments, value);
+        if (header.size() != descent.header.length) return set_path_verified_level(level, segments, value);
         if (!write_msgpack_str(inserted, segments.back())) return Unexpected(WireError::invalid("set_path: leaf key"));
         common::append(inserted, encoded);
         splice.edits[0] = {slot_start + descent.at, header.size(), header};

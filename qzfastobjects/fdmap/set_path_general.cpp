@@ -4,17 +4,18 @@
 
 #include <vector>
 
-#include "qzfastobjects/fdmap/fdmap_directory.hpp"
+#include "qzfastobjects/fdmap/ext_value.hpp"
 #include "qzfastobjects/fdmap/fdmap_ext_payload.hpp"
 #include "qzfastobjects/fdmap/fdmap_writer.hpp"
 #include "qzfastobjects/fdmap/map_descent.hpp"
 #include "qzfastobjects/fdmap/msgpack_str.hpp"
 #include "qzfastobjects/fdmap/set_path.hpp"
 #include "qzfastobjects/fdmap/validate_fdmap.hpp"
-#include "qzfastobjects/fdmap/wire_markers.hpp"
+#include "qzfastobjects/fdmap/verified_fdmap.hpp"
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
+#include "qzfastobjects/serialization/wire_forms.hpp"
 
 namespace qzfastobjects::fdmap {
 namespace {
@@ -29,7 +30,7 @@ Result<void, WireError> append_value(const Value& value, Bytes& out) {
 Result<Bytes, WireError> fresh_maps(Segments segments, const Value& value) {
     Bytes out;
     for (std::string_view segment : segments) {
-        out.push_back(0x81);
+        out.push_back(serialization::wire::marker::kFixMap | 1);
         if (!write_msgpack_str(out, segment)) return Unexpected(WireError::invalid("set_path: map key"));
     }
     QZ_TRY(append_value(value, out));
@@ -37,6 +38,8 @@ Result<Bytes, WireError> fresh_maps(Segments segments, const Value& value) {
 }
 
 Result<Bytes, WireError> fdmap_level(ByteSpan bytes, Segments segments, const Value& value, std::size_t depth);
+Result<Bytes, WireError> verified_level(const VerifiedFdmap& level, Segments segments, const Value& value,
+                                        std::size_t depth);
 
 // `slot` is one whole value. The walk through its plain maps ends at the bytes to replace
 // (the selected value, or a value that is no plain map) or at a map lacking the segment.
@@ -66,7 +69,7 @@ Result<Bytes, WireError> map_level(ByteSpan slot, Segments segments, const Value
     const std::size_t start = descent.at;
     std::size_t end = start;
     Bytes child;
-    const auto ext = read_ext_parts(slot.subspan(start));
+    const auto ext = read_ext_value(slot.subspan(start));
     if (descent.stop == MapDescent::Stop::NotMap && ext && ext->code == serialization::ext_code::kFdmap) {
         end = start + ext->total;
         child = QZ_TRY(fdmap_level(slot.subspan(start, ext->total), segments.subspan(descent.segment), value,
@@ -87,17 +90,20 @@ Result<Bytes, WireError> fdmap_level(ByteSpan bytes, Segments segments, const Va
     if (segments.empty()) return Unexpected(WireError::invalid("set_path: empty segment"));
     if (depth > kMaxFdmapNesting) return Unexpected(WireError::invalid("fdmap nesting too deep"));
     const ByteSpan payload = QZ_TRY(fdmap_ext_payload(bytes));
+    return verified_level(QZ_TRY(verify_fdmap(payload, kSetPathCountReason)), segments, value, depth);
+}
 
-    const FdmapLevel level = QZ_TRY(read_fdmap_level(payload, "set_path: fdmap count exceeds payload"));
-    const auto& entries = level.directory.entries;
+Result<Bytes, WireError> verified_level(const VerifiedFdmap& level, Segments segments, const Value& value,
+                                        std::size_t depth) {
+    if (segments.empty()) return Unexpected(WireError::invalid("set_path: empty segment"));
     std::vector<FdmapSlices> slices;
-    slices.reserve(entries.size() + 1);
-    for (std::size_t i = 0; i < entries.size(); ++i) slices.push_back({key_bytes(payload, entries[i]), level.values[i]});
+    slices.reserve(level.size() + 1);
+    for (std::size_t i = 0; i < level.size(); ++i) slices.push_back({level.key(i), level.value(i)});
 
     Bytes child;
     Bytes new_key;
-    if (const auto found = find_fdmap_key(entries, segments[0])) {
-        child = QZ_TRY(map_level(level.values[*found], segments.subspan(1), value, depth));
+    if (const auto found = level.find(segments[0])) {
+        child = QZ_TRY(map_level(level.value(*found), segments.subspan(1), value, depth));
         slices[*found].value = child;
     } else {
         child = QZ_TRY(fresh_maps(segments.subspan(1), value));
@@ -114,6 +120,11 @@ Result<Bytes, WireError> fdmap_level(ByteSpan bytes, Segments segments, const Va
 Result<Bytes, WireError> set_path_fdmap_level(ByteSpan bytes, std::span<const std::string_view> segments,
                                               const Value& value) {
     return fdmap_level(bytes, segments, value, 0);
+}
+
+Result<Bytes, WireError> set_path_verified_level(const VerifiedFdmap& level, std::span<const std::string_view> segments,
+                                                 const Value& value) {
+    return verified_level(level, segments, value, 0);
 }
 
 Result<Bytes, WireError> set_path_map_level(std::optional<ByteSpan> slot, std::span<const std::string_view> segments,

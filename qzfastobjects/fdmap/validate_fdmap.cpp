@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "qzfastobjects/fdmap/ext_value.hpp"
 #include "qzfastobjects/fdmap/fdmap_directory.hpp"
-#include "qzfastobjects/fdmap/wire_markers.hpp"
 #include "qzfastobjects/serialization/decoder.hpp"
-#include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
-#include "qzfastobjects/common/quic_varint.hpp"
 
 namespace qzfastobjects::fdmap {
 namespace {
@@ -40,28 +38,24 @@ private:
 
 Result<void, WireError> validate_fdmap(common::ByteSpan payload, std::size_t depth) {
     if (depth > kMaxFdmapNesting) return Unexpected(WireError::invalid("fdmap nesting too deep"));
-    const FdmapCount count = QZ_TRY(read_fdmap_count(payload, "fdmap count exceeds payload"));
-    const std::size_t n = static_cast<std::size_t>(count.count);
-
+    FdmapDirectoryReader directory = QZ_TRY(FdmapDirectoryReader::open(payload));
+    const std::size_t n = static_cast<std::size_t>(directory.count().count);
     OffsetList offsets;
-    std::size_t pos = count.length;
-    for (std::size_t i = 0; i < n; ++i) {
-        auto key = serialization::decode_value_view(payload.data(), payload.size(), pos);
-        if (!key) return Unexpected(fdmap_value_error(key.error()));
-        const auto offset = common::read_quic_varint(payload.subspan(pos));
-        if (!offset) return Unexpected(WireError::truncated());
-        offsets.push_back(offset->value);
-        pos += offset->length;
+    FdmapDirEntry entry;
+    while (!directory.done()) {
+        QZ_TRY(directory.next(entry));
+        offsets.push_back(entry.offset);
     }
 
-    const std::size_t region = pos;
+    const std::size_t region = directory.position();
+    std::size_t pos = region;
     for (std::size_t i = 0; i < n; ++i) {
         if (offsets[i] != pos - region) return Unexpected(WireError::invalid("fdmap noncanonical offset"));
         const std::size_t start = pos;
         auto skipped = serialization::skip_value(payload.data(), payload.size(), pos);
         if (!skipped) return Unexpected(fdmap_value_error(skipped.error()));
         const auto value = payload.subspan(start, pos - start);
-        if (const auto ext = read_ext_parts(value);
+        if (const auto ext = read_ext_value(value);
             ext && ext->code == serialization::ext_code::kFdmap && ext->total == value.size()) {
             QZ_TRY(validate_fdmap(ext->payload, depth + 1));
         }

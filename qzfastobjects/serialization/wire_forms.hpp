@@ -113,4 +113,24 @@ inline std::size_t ext_header_size(std::size_t length) {
 
 inline constexpr std::uint64_t kMaxWireLength = 0xFFFFFFFF;
 
+// Reading side: what a value's first byte opens, for readers that look before they decode.
+constexpr bool is_fixmap(std::uint8_t m) { return (m & 0xF0) == marker::kFixMap; }
+constexpr bool is_map_marker(std::uint8_t m) { return is_fixmap(m) || m == marker::kMap16 || m == marker::kMap32; }
+constexpr bool is_fixstr(std::uint8_t m) { return (m & 0xE0) == marker::kFixStr; }
+constexpr bool is_fixext(std::uint8_t m) { return m >= marker::kFixExt1 && m <= marker::kFixExt16; }
+constexpr bool is_ext_marker(std::uint8_t m) { return is_fixext(m) || (m >= marker::kExt8 && m <= marker::kExt32); }
+
+// Header bytes of a map (1, 3 or 5), and of an extension value up to and including its
+// type byte (2, 3, 4 or 6); 0 for a marker of another kind.
+constexpr std::size_t map_header_length(std::uint8_t m) {
+    return is_fixmap(m) ? 1 : m == marker::kMap16 ? 3 : m == marker::kMap32 ? 5 : 0;
+}
+constexpr std::size_t ext_header_length(std::uint8_t m) {
+    if (is_fixext(m)) return 2;
+    return m == marker::kExt8 ? 3 : m == marker::kExt16 ? 4 : m == marker::kExt32 ? 6 : 0;
+}
+
+// Payload bytes of a fixext marker: 1, 2, 4, 8 or 16.
+constexpr std::size_t fixext_length(std::uint8_t m) { return std::size_t{1} << (m - marker::kFixExt1); }
+
 }  // namespace qzfastobjects::serialization::wire

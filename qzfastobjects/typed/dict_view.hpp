@@ -2,7 +2,9 @@
 // A borrowed view of a stored map, for reading one field without decoding the map: an
 // fdmap payload (extension type 30 with its header stripped) or a whole plain MessagePack
 // map. Lookups walk keys as borrowed views, step over values, and return the found value's
-// bytes as a slice of the viewed bytes. The caller keeps those bytes alive.
+// bytes as a slice of the viewed bytes. The caller keeps those bytes alive. The fdmap form
+// is read through fdmap's own directory reader, so the view and the fdmap routines agree on
+// what a directory holds.
 
 #include <cstddef>
 #include <cstdint>

@@ -157,6 +157,10 @@ TEST(FdmapSetPath, ReportsWhatCannotBeEdited) {
         {"C7 07 1E 01 A1 61 00 81 A1 62", "Truncated"},              // nested value cut off
         {"C7 06 1E 01 A1 61 00 82 C1", "Invalid(\"fdmap msgpack value\")"},
         {"C7 09 1E 01 A1 61 00 01", "Truncated"},  // the header promises more than there is
+        // {"a": {"x": 1}}, which the splice could edit, under a header that promises one byte
+        // more than follows, and followed by bytes of no value: the header decides.
+        {"C7 09 1E 01 A1 61 00 81 A1 78 01", "Truncated"},
+        {"D7 1E 01 A1 61 00 81 A1 78 01 00 00", "Invalid(\"fdmap msgpack value\")"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of(fdmap_set_path(hex(c.bytes), path, num(1))), c.error) << c.bytes;
 
@@ -213,9 +217,16 @@ TEST(FdmapSetPath, HandlesVeryLongPaths) {
     EXPECT_EQ(built->back(), 0x02);
 }
 
+// An editor over a payload that must pass verification first; the payload outlives it.
+FdmapEditor editor_of(common::ByteSpan payload) {
+    auto verified = verify_fdmap(payload);
+    EXPECT_TRUE(verified.has_value()) << error_of(verified);
+    return FdmapEditor(std::move(verified).value());
+}
+
 TEST(FdmapEditor, SetsTopLevelFields) {
     const Bytes input = fdmap_bytes({{str("a"), num(1)}, {num(2), num(2)}, {str("a"), num(3)}, {str("b"), num(4)}});
-    FdmapEditor editor(fdmap_ext_payload(input).value());
+    FdmapEditor editor = editor_of(fdmap_ext_payload(input).value());
     editor.set("c", num(1));
     editor.set("a", str("new"));
     editor.set("d", num(2));
@@ -228,15 +239,50 @@ TEST(FdmapEditor, SetsTopLevelFields) {
 }
 
 TEST(FdmapEditor, WritesCanonicalBytesFromAnyOffsets) {
-    // Offsets in a wide form, and a stale offset the editor never consults.
-    const Bytes payload = hex("02 A1 61 40 00 A1 62 09 01 02");
-    FdmapEditor editor(payload);
+    // Offsets in a wide form, and bytes after the last value that no entry reaches.
+    const Bytes payload = hex("02 A1 61 40 00 A1 62 01 01 02 FF");
+    FdmapEditor editor = editor_of(payload);
     editor.set("b", num(5));
     EXPECT_EQ(hex_of(std::move(editor).apply()), to_hex(fdmap_bytes({{str("a"), num(1)}, {str("b"), num(5)}})));
-    EXPECT_EQ(hex_of(FdmapEditor(hex("00")).apply()), "D4 1E 00");
+    const Bytes empty = hex("00");
+    EXPECT_EQ(hex_of(editor_of(empty).apply()), "D4 1E 00");
 }
 
-TEST(FdmapEditor, ReportsDamageAndBadValues) {
+// Every editor takes each value where its stored offset leads, as the readers do, so an edit
+// leaves the other fields as they were read.
+TEST(FdmapEditing, KeepsFieldsWhereTheReadersFindThem) {
+    // {"a": 2, "b": 1} with the values stored in the other order.
+    const Bytes swapped = hex("02 A1 61 01 A1 62 00 01 02");
+    ASSERT_EQ(decode_fdmap_entries(swapped).value(), map({{str("a"), num(2)}, {str("b"), num(1)}}));
+    FdmapEditor editor = editor_of(swapped);
+    editor.set("c", num(3));
+    const auto applied = std::move(editor).apply();
+    ASSERT_TRUE(applied.has_value()) << error_of(applied);
+    EXPECT_EQ(entries_of(*applied), Map({{str("a"), num(2)}, {str("b"), num(1)}, {str("c"), num(3)}}));
+    EXPECT_TRUE(valid_fdmap(*applied));
+
+    // Layouts the splice cannot keep: it copies the stored bytes around the edit, so these go
+    // to the rebuild, which writes the entries as the readers see them.
+    const Path path = {"a", "x"};
+    const struct {
+        const char* payload;
+        Map expected;
+    } cases[] = {
+        // {"a": {"x": 1}, "b": 5} with the values the other way round: the first stored value
+        // is not the first entry's.
+        {"02 A1 61 01 A1 62 00 05 81 A1 78 01", {{str("a"), map({{str("x"), num(2)}})}, {str("b"), num(5)}}},
+        {"01 A1 61 01 FF 81 A1 78 01", {{str("a"), map({{str("x"), num(2)}})}}},     // a gap before the value
+        {"01 A1 61 00 81 A1 78 01 FF", {{str("a"), map({{str("x"), num(2)}})}}},     // a byte after the last value
+    };
+    for (const auto& c : cases) {
+        const Bytes input = ext30(hex(c.payload));
+        const Bytes expected = fdmap_bytes(c.expected);
+        EXPECT_EQ(hex_of(fdmap_set_path(input, path, num(2))), to_hex(expected)) << c.payload;
+        EXPECT_EQ(hex_of(set_path_fdmap_level(input, path, num(2))), to_hex(expected)) << c.payload;
+    }
+}
+
+TEST(FdmapEditing, RefusesWhatTheReadersRefuse) {
     const struct {
         const char* payload;
         const char* error;
@@ -246,15 +292,22 @@ TEST(FdmapEditor, ReportsDamageAndBadValues) {
         {"02 A1 61 00 01", "Truncated"},
         {"01 A1 61 00", "Truncated"},
         {"01 A1 61 00 C1", "Invalid(\"fdmap msgpack value\")"},
+        {"01 A1 61 07 01", "Truncated"},                           // offset past the end
+        {"02 A1 61 00 A1 62 00 01", "Invalid(\"fdmap values overlap\")"},
     };
     for (const auto& c : cases) {
         const Bytes payload = hex(c.payload);
-        FdmapEditor editor(payload);
-        editor.set("a", num(1));
-        EXPECT_EQ(error_of(std::move(editor).apply()), c.error) << c.payload;
+        EXPECT_EQ(error_of(verify_fdmap(payload)), c.error) << c.payload;
+        EXPECT_EQ(error_of(decode_fdmap_entries(payload)), c.error) << c.payload;
+        // The path editors say the same, with their own word for the count.
+        const std::string path_error = c.error == std::string("Invalid(\"fdmap count exceeds payload\")")
+                                           ? "Invalid(\"set_path: fdmap count exceeds payload\")"
+                                           : c.error;
+        EXPECT_EQ(error_of(fdmap_set_path(ext30(payload), Path{"a", "b"}, num(1))), path_error) << c.payload;
+        EXPECT_EQ(error_of(set_path_fdmap_level(ext30(payload), Path{"a", "b"}, num(1))), path_error) << c.payload;
     }
-    const Bytes payload = hex("00");
-    FdmapEditor editor(payload);
+    const Bytes empty = hex("00");
+    FdmapEditor editor = editor_of(empty);
     editor.set("a", Value(Timestamp{2'000'000'000, 0}));
     EXPECT_EQ(error_of(std::move(editor).apply()), "Invalid(\"fdmap msgpack value\")");
 }
