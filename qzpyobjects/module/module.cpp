@@ -4,6 +4,7 @@
 #include <span>
 
 #include "qzpyobjects/commands/command_object.hpp"
+#include "qzpyobjects/domain/domain_classes.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/entry.hpp"
 #include "qzpyobjects/glue/module_add.hpp"
@@ -23,11 +24,11 @@ using namespace glue;
 // from it). A row left as not_built_yet keeps its item's place until the item is written.
 const ModuleItem kModuleItems[] = {
     // Domain, identity, URL, command and cookie classes.
-    not_built_yet("QZDomain"),
-    not_built_yet("CompiledDomainPattern"),
-    not_built_yet("DomainMatcher"),
-    not_built_yet("DomainMatcherList"),
-    not_built_yet("DomainMatcherDict"),
+    class_item<domain::QZDomainClass>(),
+    class_item<domain::CompiledDomainPatternClass>(),
+    class_item<domain::DomainMatcherClass>(),
+    class_item<domain::DomainMatcherListClass>(),
+    class_item<domain::DomainMatcherDictClass>(),
     class_item<zvis::ZVISObjectClass>(),
     not_built_yet("Url"),
     not_built_yet("UrlParams"),
