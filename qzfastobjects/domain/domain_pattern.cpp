@@ -44,7 +44,7 @@ bool fill_row(PatternToken token, const char32_t* chars, std::size_t count, cons
         case kStarToken:
             row[count] = 0;
             for (std::size_t i = count; i-- > 0;) {
-                row[i] = static_cast<std::uint8_t>(!is_label_break(chars[i]) & (below[i + 1] | row[i + 1]));
+                row[i] = is_label_break(chars[i]) ? 0 : static_cast<std::uint8_t>(below[i + 1] | row[i + 1]);
                 any |= row[i];
             }
             break;
