@@ -6,7 +6,7 @@
 
 namespace qzfastobjects::domain {
 
-// Appends the code points of `text` to `out`; each ill-formed part of the UTF-8 reads as one
+// Appends the code points of `text` to `out`; each ill-formed sequence of the UTF-8 reads as one
 // U+FFFD (the replacement rule of common::utf8_lossy). Never more code points than bytes.
 void append_code_points(std::string_view text, std::vector<char32_t>& out);
 

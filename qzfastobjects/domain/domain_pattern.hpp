@@ -26,7 +26,7 @@ inline constexpr PatternToken kDoubleStarToken = 0x110001;  // "**"
 class DomainPattern {
 public:
     // Every text compiles. "**" pairs greedily from the left: "***" is "**" then "*".
-    // Bytes that are not well-formed UTF-8 read as U+FFFD, one per ill-formed part, in
+    // Bytes that are not well-formed UTF-8 read as U+FFFD, one per ill-formed sequence, in
     // patterns and domains alike.
     static DomainPattern compile(std::string_view pattern);
 

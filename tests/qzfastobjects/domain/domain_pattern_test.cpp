@@ -107,7 +107,7 @@ TEST(DomainPattern, CompileTokens) {
         {"@**", {U'@', kDoubleStarToken}, true, false},
         {"a*.b", {U'a', kStarToken, U'.', U'b'}, false, false},
         {"я😀", {0x44F, 0x1F600}, false, false},
-        // Ill-formed UTF-8: each broken part is one U+FFFD, the rest reads on.
+        // Ill-formed UTF-8: each broken sequence is one U+FFFD, the rest reads on.
         {"a\xFF" "b", {U'a', 0xFFFD, U'b'}, false, false},
         {"\xE2\x82*", {0xFFFD, kStarToken}, false, false},
         {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}, false, false},  // an encoded surrogate
@@ -121,7 +121,7 @@ TEST(DomainPattern, CompileTokens) {
 }
 
 TEST(DomainPattern, IllFormedDomainsReadAsReplacementCharacters) {
-    // One U+FFFD per broken part: "*" takes it as one character, a literal U+FFFD matches it.
+    // One U+FFFD per broken sequence: "*" takes it as one character, a literal U+FFFD matches it.
     EXPECT_TRUE(DomainPattern::compile("a*b").matches("a\xC3" "b"));
     EXPECT_TRUE(DomainPattern::compile("a\xEF\xBF\xBD" "b").matches("a\xF0\x9F" "b"));
     EXPECT_FALSE(DomainPattern::compile("a*b").matches("a\xFF\xFF"));
