@@ -97,8 +97,10 @@ std::optional<std::uint64_t> declared_content_size(ByteSpan compressed) {
         if (ZSTD_getFrameHeader(&info, rest.data(), rest.size()) != 0) return std::nullopt;
         std::optional<std::size_t> end;
         if (info.frameType == ZSTD_skippableFrame) {
-            if (rest.size() - info.headerSize < info.frameContentSize) return std::nullopt;
-            end = info.headerSize + static_cast<std::size_t>(info.frameContentSize);
+            // The library leaves headerSize at 0 for these; the frame's length field
+            // (its "content size" here) counts what follows the 8-byte header.
+            if (rest.size() - ZSTD_SKIPPABLEHEADERSIZE < info.frameContentSize) return std::nullopt;
+            end = ZSTD_SKIPPABLEHEADERSIZE + static_cast<std::size_t>(info.frameContentSize);
         } else {
             if (info.frameContentSize == ZSTD_CONTENTSIZE_UNKNOWN) return std::nullopt;
             total += info.frameContentSize;

@@ -81,6 +81,9 @@ std::vector<Case> cases() {
         {"frames and a skippable frame",
          cat({made_frame("alpha "), {0x50, 0x2A, 0x4D, 0x18, 2, 0, 0, 0, 7, 7}, made_frame("beta")}),
          Bytes{'a', 'l', 'p', 'h', 'a', ' ', 'b', 'e', 't', 'a'}},
+        {"an empty skippable frame after a frame", cat({made_frame("gamma"), {0x5F, 0x2A, 0x4D, 0x18, 0, 0, 0, 0}}),
+         Bytes{'g', 'a', 'm', 'm', 'a'}},
+        {"only a skippable frame", {0x50, 0x2A, 0x4D, 0x18, 1, 0, 0, 0, 9}, Bytes{}},
         {"a frame and the start of another", cat({made_frame("alpha"), {0x28, 0xB5}}), std::nullopt},
     };
 }
