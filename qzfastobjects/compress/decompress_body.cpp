@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "qzfastobjects/compress/thread_dctx.hpp"
+#include "qzfastobjects/compress/zstd_block_walk.hpp"
 #include "qzfastobjects/compress/zstd_stream_decoder.hpp"
 
 namespace qzfastobjects::compress {
@@ -49,43 +50,17 @@ Result<Bytes, WireError> decompress_streaming(ByteSpan compressed, std::size_t l
     return out;
 }
 
-// Where the frame that begins `frame` ends, or none when its blocks break a rule that the
-// one-shot decoder lets pass but the piecewise one does not: an RLE block's one stored
-// byte, like the bytes it stands for, must fit the frame's largest block. The format
-// bounds both sizes of every block by that maximum, and a frame that declares no content
-// (whose window, and so whose largest block, is then 0 bytes) holding an empty RLE block
-// breaks it: no encoder writes one, the one-shot decoder would take it, the piecewise
-// decoder refuses it. Refusing it on both roads keeps every body that encoders write and
-// makes a body's fate independent of how it arrives.
+// Where the frame that begins `frame` ends; none when it is cut short or its blocks
+// break a rule of ZstdBlockWalk.
 std::optional<std::size_t> frame_end(ByteSpan frame, const ZSTD_frameHeader& info) {
-    constexpr std::size_t kBlockHeader = 3;
-    constexpr std::size_t kChecksum = 4;
-    std::size_t pos = info.headerSize;
-    for (;;) {
-        if (frame.size() - pos < kBlockHeader) return std::nullopt;
-        const std::uint32_t header = frame[pos] | (std::uint32_t{frame[pos + 1]} << 8) | (std::uint32_t{frame[pos + 2]} << 16);
-        const bool last = (header & 1) != 0;
-        const std::uint32_t type = (header >> 1) & 3;
-        const std::uint32_t size = header >> 3;
-        constexpr std::uint32_t kRle = 1;
-        constexpr std::uint32_t kReserved = 3;
-        if (type == kReserved) return std::nullopt;
-        const std::size_t stored = type == kRle ? 1 : size;
-        if (type == kRle && (stored > info.blockSizeMax || size > info.blockSizeMax)) return std::nullopt;
-        pos += kBlockHeader;
-        if (frame.size() - pos < stored) return std::nullopt;
-        pos += stored;
-        if (last) break;
-    }
-    if (info.checksumFlag != 0) {
-        if (frame.size() - pos < kChecksum) return std::nullopt;
-        pos += kChecksum;
-    }
-    return pos;
+    ZstdBlockWalk walk(info.blockSizeMax, info.checksumFlag != 0);
+    const std::size_t walked = walk.advance(frame.subspan(info.headerSize));
+    if (!walk.finished()) return std::nullopt;
+    return info.headerSize + walked;
 }
 
 // The content size that the frames of `compressed` declare together; none when a frame
-// declares none, a header or block is unreadable or breaks a rule above, or the total
+// declares none, a header or block is unreadable or breaks a block rule, or the total
 // passes the one-shot limit (so the walk never runs longer than it must). The streaming
 // road then decides.
 std::optional<std::uint64_t> declared_content_size(ByteSpan compressed) {

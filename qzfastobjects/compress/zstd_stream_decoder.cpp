@@ -40,6 +40,10 @@ bool ZstdStreamDecoder::begin_frame() {
     const bool sized = info.frameType == ZSTD_frame && info.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN;
     declared_ = sized ? std::optional<std::uint64_t>(info.frameContentSize) : std::nullopt;
     frame_produced_ = 0;
+    walk_.reset();
+    data_frame_ = info.frameType == ZSTD_frame;
+    walk_block_size_max_ = static_cast<std::size_t>(info.blockSizeMax);
+    walk_checksum_ = info.checksumFlag != 0;
     decoding_in_place_ = sized && info.frameContentSize <= kMaxOneShotContent;
     in_place_.resize(decoding_in_place_ ? static_cast<std::size_t>(info.frameContentSize) : 0);
     in_place_written_ = in_place_handed_ = 0;
@@ -73,6 +77,8 @@ std::optional<std::size_t> ZstdStreamDecoder::take_header(common::ByteSpan input
     const auto replayed = decode(common::ByteSpan(header_.bytes.data(), header_.size), {}, produced);
     if (!replayed || *replayed != header_.size) return std::nullopt;
     header_.size = 0;
+    // Only now, so that the walk starts at the first block.
+    if (in_frame_ && data_frame_) walk_.emplace(walk_block_size_max_, walk_checksum_);
     return taken;
 }
 
@@ -96,6 +102,8 @@ std::optional<std::size_t> ZstdStreamDecoder::decode(common::ByteSpan input, std
         frame_produced_ += out.pos;
         produced += out.pos;
     }
+    // The library never reads past a frame's end, so the walk takes all it took.
+    if (walk_ && (walk_->advance(input.first(in.pos)) != in.pos || walk_->broken())) return std::nullopt;
     if (declared_ && frame_produced_ > *declared_) return std::nullopt;
     // 0 is the library's word for "a frame ended here and all of it has been flushed";
     // it stops at every frame's end, so this call's input did not reach into the next.
@@ -105,6 +113,7 @@ std::optional<std::size_t> ZstdStreamDecoder::decode(common::ByteSpan input, std
 
 bool ZstdStreamDecoder::end_frame() {
     if (declared_ && frame_produced_ != *declared_) return false;
+    if (data_frame_ && !(walk_ && walk_->finished())) return false;
     in_frame_ = false;
     frames_ended_ = true;
     return true;

@@ -16,7 +16,8 @@
 //  - any other frame goes through the library's ring, with the library's default window
 //    limit;
 //  - every frame that declares its size must produce exactly that many bytes (the library
-//    does not check this when a frame ends with an empty block).
+//    does not check this when a frame ends with an empty block);
+//  - every frame's blocks follow the rules of ZstdBlockWalk, as on the one-shot road.
 
 #include <array>
 #include <cstddef>
@@ -26,6 +27,7 @@
 #include <span>
 
 #include "qzfastobjects/common/bytes.hpp"
+#include "qzfastobjects/compress/zstd_block_walk.hpp"
 
 typedef struct ZSTD_DCtx_s ZSTD_DCtx;
 
@@ -89,6 +91,10 @@ private:
     bool failed_ = false;
     bool frames_ended_ = false;
     std::optional<std::uint64_t> declared_;  // content size the current frame declares
+    std::optional<ZstdBlockWalk> walk_;      // the current frame's blocks; none for skippable frames
+    bool data_frame_ = false;
+    std::size_t walk_block_size_max_ = 0;
+    bool walk_checksum_ = false;
     std::uint64_t frame_produced_ = 0;
     // In-place frames: the frame's whole output, how much the library wrote, how much was
     // handed out. Empty for ring-decoded frames.

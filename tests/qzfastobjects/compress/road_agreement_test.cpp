@@ -65,6 +65,10 @@ std::vector<Case> cases() {
         {"empty last RLE block in a frame declaring nothing", cat({magic, {0x20, 0x00}, {0x03, 0x00, 0x00, 0x41}}),
          std::nullopt},
         {"RLE block larger than the 1 KiB window", rle_2k, std::nullopt},
+        // A compressed block of 0 bytes cannot hold a literals section.
+        {"empty compressed block", cat({magic, {0x20, 0x00}, {0x05, 0x00, 0x00}}), std::nullopt},
+        {"empty compressed block, then a raw one", cat({magic, {0x20, 0x01}, {0x04, 0x00, 0x00}, {0x09, 0x00, 0x00, 'A'}}),
+         std::nullopt},
         // Declares 5 bytes and ends with an empty block after 1.
         {"fewer bytes than declared, then an empty last block",
          cat({magic, {0x20, 0x05}, {0x08, 0x00, 0x00, 'A'}, {0x01, 0x00, 0x00}}), std::nullopt},
