@@ -1,10 +1,12 @@
 // decompress_body over arbitrary bytes, with the streamed output capped low so that no
-// input can make the run hold more than a few tens of MiB. Whatever decodes must decode
-// the same through the chunked stream decoder.
+// input can make the run hold more than a few tens of MiB. The stream decoder, fed the
+// same bytes whole, byte by byte and in cuts drawn from the input, must agree with it:
+// the same content when it decodes, a refusal when it does not.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "qzfastobjects/compress/compress_body.hpp"
 #include "qzfastobjects/compress/decompress_body.hpp"
@@ -16,9 +18,58 @@ using namespace qzfastobjects::compress;
 namespace {
 
 constexpr std::size_t kStreamCap = std::size_t{16} << 20;
+// Byte-by-byte feeding costs a library call per byte; longer inputs get the drawn cuts.
+constexpr std::size_t kMaxBytewise = 1024;
 
 void check(bool condition) {
     if (!condition) std::abort();
+}
+
+// Cut lengths from 1 to 2^k, k itself drawn, from a generator seeded by the input, so that
+// every input comes with its own cuts and a mutation moves them.
+class Cuts {
+public:
+    explicit Cuts(ByteSpan input) {
+        for (const std::uint8_t b : input) state_ = (state_ ^ b) * 0x100000001B3ull;
+    }
+    std::size_t next() {
+        const std::uint64_t r = draw();
+        return 1 + static_cast<std::size_t>((r >> 8) & ((std::uint64_t{1} << (r % 13)) - 1));
+    }
+
+private:
+    std::uint64_t draw() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    std::uint64_t state_ = 0xCBF29CE484222325ull;
+};
+
+// The stream decoder's content for `input` fed in pieces of `cut()` bytes; none when it
+// refuses the data, holds more than the cap, or the input ends inside a frame.
+template <class Cut>
+std::optional<Bytes> streamed(ByteSpan input, Cut cut) {
+    auto decoder = ZstdStreamDecoder::create();
+    check(decoder.has_value());
+    Bytes out;
+    for (std::size_t pos = 0; pos < input.size();) {
+        const std::size_t piece = std::min(cut(), input.size() - pos);
+        const auto error = decoder->feed(input.subspan(pos, piece), [&](ByteSpan produced) {
+            common::append(out, produced);
+            return out.size() <= kStreamCap;
+        });
+        if (error) return std::nullopt;
+        pos += piece;
+    }
+    if (!decoder->frame_complete()) return std::nullopt;
+    return out;
+}
+
+void check_agrees(const Result<Bytes, WireError>& body, const std::optional<Bytes>& stream) {
+    check(body.has_value() == stream.has_value());
+    if (body) check(*stream == *body);
 }
 
 }  // namespace
@@ -27,25 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ByteSpan input(data, size);
 
     const auto body = decompress_body_capped(input, kStreamCap);
-    if (body) {
-        // The same bytes fed in uneven pieces give the same content and a finished frame.
-        auto decoder = ZstdStreamDecoder::create();
-        check(decoder.has_value());
-        Bytes streamed;
-        const std::size_t piece = 1 + (size % 97);
-        for (std::size_t pos = 0; pos < size; pos += piece) {
-            const auto error = decoder->feed(input.subspan(pos, std::min(piece, size - pos)), [&](ByteSpan out) {
-                common::append(streamed, out);
-                return streamed.size() <= body->size();
-            });
-            check(!error.has_value());
-        }
-        check(decoder->frame_complete());
-        check(streamed == *body);
-    } else {
+    if (!body) {
         const auto reason = body.error().reason();
         check(reason == "zstd decompression failed" || reason == "zstd stream output exceeds limit");
     }
+    check_agrees(body, streamed(input, [&] { return size; }));
+    if (size <= kMaxBytewise) check_agrees(body, streamed(input, [] { return std::size_t{1}; }));
+    Cuts cuts(input);
+    check_agrees(body, streamed(input, [&] { return cuts.next(); }));
 
     // Any input compresses and comes back unchanged.
     Bytes frame = {0xEE};

@@ -1,10 +1,13 @@
 #include "qzfastobjects/compress/decompress_body.hpp"
 
+// The frame header reader is in the library's advanced section, exported like the rest.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 
 #include <algorithm>
 
 #include "qzfastobjects/compress/thread_dctx.hpp"
+#include "qzfastobjects/compress/zstd_block_walk.hpp"
 #include "qzfastobjects/compress/zstd_stream_decoder.hpp"
 
 namespace qzfastobjects::compress {
@@ -47,21 +50,40 @@ Result<Bytes, WireError> decompress_streaming(ByteSpan compressed, std::size_t l
     return out;
 }
 
+// Where the frame that begins `frame` ends; none when it is cut short or its blocks
+// break a rule of ZstdBlockWalk.
+std::optional<std::size_t> frame_end(ByteSpan frame, const ZSTD_frameHeader& info) {
+    ZstdBlockWalk walk(info.blockSizeMax, info.checksumFlag != 0);
+    const std::size_t walked = walk.advance(frame.subspan(info.headerSize));
+    if (!walk.finished()) return std::nullopt;
+    return info.headerSize + walked;
+}
+
 // The content size that the frames of `compressed` declare together; none when a frame
-// declares none, a header is unreadable, or the total passes the one-shot limit (so the
-// walk never runs longer than it must).
+// declares none, a header or block is unreadable or breaks a block rule, or the total
+// passes the one-shot limit (so the walk never runs longer than it must). The streaming
+// road then decides.
 std::optional<std::uint64_t> declared_content_size(ByteSpan compressed) {
     std::uint64_t total = 0;
     std::size_t pos = 0;
     do {
         const ByteSpan rest = compressed.subspan(pos);
-        const unsigned long long size = ZSTD_getFrameContentSize(rest.data(), rest.size());
-        if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == ZSTD_CONTENTSIZE_ERROR) return std::nullopt;
-        const std::size_t frame = ZSTD_findFrameCompressedSize(rest.data(), rest.size());
-        if (ZSTD_isError(frame) || frame == 0) return std::nullopt;
-        total += size;
-        if (total > kMaxOneShotContent) return std::nullopt;
-        pos += frame;
+        ZSTD_frameHeader info;
+        if (ZSTD_getFrameHeader(&info, rest.data(), rest.size()) != 0) return std::nullopt;
+        std::optional<std::size_t> end;
+        if (info.frameType == ZSTD_skippableFrame) {
+            // The library leaves headerSize at 0 for these; the frame's length field
+            // (its "content size" here) counts what follows the 8-byte header.
+            if (rest.size() - ZSTD_SKIPPABLEHEADERSIZE < info.frameContentSize) return std::nullopt;
+            end = ZSTD_SKIPPABLEHEADERSIZE + static_cast<std::size_t>(info.frameContentSize);
+        } else {
+            if (info.frameContentSize == ZSTD_CONTENTSIZE_UNKNOWN) return std::nullopt;
+            total += info.frameContentSize;
+            if (total > kMaxOneShotContent) return std::nullopt;
+            end = frame_end(rest, info);
+        }
+        if (!end) return std::nullopt;
+        pos += *end;
     } while (pos < compressed.size());
     return total;
 }

@@ -20,7 +20,9 @@ using common::WireError;
 // context; anything else is streamed into a growing buffer of at most 1 GiB. Corrupt,
 // truncated or empty input: Invalid "zstd decompression failed"; a streamed output above
 // 1 GiB: Invalid "zstd stream output exceeds limit". Concatenated frames decode to the
-// concatenation of their contents.
+// concatenation of their contents. Whatever it decodes, ZstdStreamDecoder decodes to the
+// same bytes however the input is cut, and whatever it refuses, the stream decoder
+// refuses too (an RLE block larger than its frame's largest block included).
 Result<Bytes, WireError> decompress_body(ByteSpan compressed);
 
 // decompress_body with the streamed output capped at `stream_limit` bytes instead of

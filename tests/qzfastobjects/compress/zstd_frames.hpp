@@ -1,11 +1,14 @@
 #pragma once
 // Frames made with the library directly, so the tests control what the frame header says.
 
+// The block-level compressor is in the library's advanced section.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "qzfastobjects/common/bytes.hpp"
 
@@ -45,6 +48,47 @@ inline std::optional<std::uint64_t> declared_size(common::ByteSpan frame) {
     const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
     if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == ZSTD_CONTENTSIZE_ERROR) return std::nullopt;
     return size;
+}
+
+// A frame of `size` bytes that repeat with period 3072, made of 1 KiB blocks that copy
+// from 3072 bytes back, under a header that declares `size` and a window of only 1 KiB:
+// its matches reach past the window it declares. No encoder writes that; the one-shot
+// decoder takes it (it keeps the whole output as history).
+struct FrameAndContent {
+    common::Bytes frame;
+    common::Bytes content;
+};
+
+inline FrameAndContent far_reference_frame(std::size_t size = 16384) {
+    common::Bytes source(size);
+    std::uint32_t state = 1;
+    for (std::size_t i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        source[i] = i < 3072 ? static_cast<std::uint8_t>(state >> 16) : source[i - 3072];
+    }
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    ZSTD_compressBegin(cctx, 1);
+    // Magic, descriptor (4-byte content size, not single-segment), window 1 KiB, size.
+    common::Bytes frame = {0x28, 0xB5, 0x2F, 0xFD, 0x80, 0x00};
+    for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<std::uint8_t>(size >> shift));
+    constexpr std::size_t kBlock = 1024;
+    for (std::size_t at = 0; at < size; at += kBlock) {
+        std::vector<std::uint8_t> block(ZSTD_compressBound(kBlock));
+        std::size_t stored = ZSTD_compressBlock(cctx, block.data(), block.size(), source.data() + at, kBlock);
+        if (ZSTD_isError(stored)) throw std::runtime_error(ZSTD_getErrorName(stored));
+        const std::uint32_t type = stored == 0 ? 0 : 2;  // raw when it did not compress
+        if (stored == 0) {
+            block.assign(source.begin() + static_cast<std::ptrdiff_t>(at),
+                         source.begin() + static_cast<std::ptrdiff_t>(at + kBlock));
+            stored = kBlock;
+        }
+        const std::uint32_t header =
+            (static_cast<std::uint32_t>(type == 0 ? kBlock : stored) << 3) | (type << 1) | (at + kBlock >= size ? 1 : 0);
+        for (int shift = 0; shift < 24; shift += 8) frame.push_back(static_cast<std::uint8_t>(header >> shift));
+        frame.insert(frame.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(stored));
+    }
+    ZSTD_freeCCtx(cctx);
+    return {frame, source};
 }
 
 }  // namespace qzfastobjects::compress::testing
