@@ -71,15 +71,16 @@ class HeaderTest(unittest.TestCase):
         self.assertEqual(unpack_temp_data_header(data)[0]["container_type"], DMP_CONTAINER_TYPE)
 
     def test_header_length_is_the_payload_offset(self):
-        for container in (STPContainer({"a": 1}), ITPContainer("abc", b"xyz", 0, (0, 0, 0, 0)),
-                          DMPContainer("s", "v")):
+        cases = [
+            (STPContainer({"a": 1}), _qzobjects.msgpack_encode({"a": 1})),
+            (ITPContainer("abc", b"xyz", 0, (0, 0, 0, 0)), b"xyz"),
+            (DMPContainer("s", "v"), _qzobjects.msgpack_encode("v")),
+        ]
+        for container, payload in cases:
             with self.subTest(kind=container.kind):
                 data = container.serialize()
                 _, length = unpack_temp_data_header(data)
-                payload = container.payload if container.kind == "itp" else None
-                if payload is not None:
-                    self.assertEqual(data[length:], payload)
-                self.assertLess(length, len(data))
+                self.assertEqual(data[length:], payload)
 
     def test_truncated_is_incomplete(self):
         full = [
