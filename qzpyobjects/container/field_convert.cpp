@@ -18,18 +18,23 @@ using qzfastobjects::common::Bytes;
 constexpr Py_ssize_t kCompressionFields = 4;
 constexpr std::size_t kFrameItems = 5;
 
-// Every item of an iterable, to its end.
-std::optional<std::vector<Ref>> collect(PyObject* iterable) {
-    Ref iterator = Ref::steal(PyObject_GetIter(iterable));
+// The items of a frame, up to one more than a frame holds: a sixth item already decides the
+// error, so an endless iterator is refused instead of read forever.
+std::optional<std::vector<Ref>> frame_items(PyObject* frame) {
+    Ref iterator = Ref::steal(PyObject_GetIter(frame));
     if (!iterator) return std::nullopt;
     std::vector<Ref> items;
-    while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) items.push_back(std::move(item));
+    while (items.size() <= kFrameItems) {
+        Ref item = Ref::steal(PyIter_Next(iterator.get()));
+        if (!item) break;
+        items.push_back(std::move(item));
+    }
     if (PyErr_Occurred()) return std::nullopt;
     return items;
 }
 
 std::optional<VfsdFrame> frame_from_py(PyObject* object) {
-    std::optional<std::vector<Ref>> items = collect(object);
+    std::optional<std::vector<Ref>> items = frame_items(object);
     if (!items) return std::nullopt;
     if (items->size() != kFrameItems) {
         glue::raise_value_error("VFSD frame must be a tuple/list of 5 items");

@@ -279,6 +279,11 @@ class VFSDContainerTest(ErrorAssertions):
                 self.assert_error(kind, message, lambda: VFSDContainer("p", [self.FRAME, frame]))
         self.assert_error(TypeError, None, lambda: VFSDContainer("p", 5))
 
+    def test_endless_frame_is_refused(self):
+        import itertools
+        self.assert_error(ValueError, "VFSD frame must be a tuple/list of 5 items",
+                          lambda: VFSDContainer("p", [itertools.repeat(1)]))
+
     def test_count_and_updated_ns_checked_when_written(self):
         vfsd = VFSDContainer("p", [self.FRAME], count=2)
         self.assertEqual(vfsd.count, 2)
