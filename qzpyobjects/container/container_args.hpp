@@ -7,6 +7,7 @@
 // it (STP and DMP values, VFSD frames, the ITP interpretator, the FAT checksum length) raise
 // without one. Each returns empty with the Python error set.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
