@@ -34,6 +34,11 @@ PyObject* raise_value_error(std::string_view text) { return raise_text(PyExc_Val
 
 PyObject* raise(const qzfastobjects::common::WireError& error) { return raise_value_error(error.message()); }
 
+PyObject* raise(const qzfastobjects::common::WireError& error, PyObject* truncated_type) {
+    if (error.kind() != qzfastobjects::common::WireError::Kind::Truncated) return raise(error);
+    return raise_text(truncated_type, error.message());
+}
+
 PyObject* raise(qzfastobjects::serialization::MsgpackError error) {
     return raise_value_error(qzfastobjects::serialization::message(error));
 }

@@ -20,6 +20,9 @@ PyObject* raise(const qzfastobjects::common::WireError& error);
 PyObject* raise(qzfastobjects::serialization::MsgpackError error);
 PyObject* raise(qzfastobjects::m1::M1Error error);
 PyObject* raise(const qzfastobjects::user_friendly::UserFriendlyError& error);
+// For readers that may be called again once more bytes have come: Truncated raises
+// `truncated_type` (a ValueError subclass) with the same message, every other error ValueError.
+PyObject* raise(const qzfastobjects::common::WireError& error, PyObject* truncated_type);
 
 // Identity errors: a type without an id range is KeyError(type code), a zvisid past 64 bits
 // OverflowError, and every other refusal the built-in Exception itself with the message.

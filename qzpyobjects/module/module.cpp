@@ -3,11 +3,14 @@
 
 #include <span>
 
+#include "qzpyobjects/body/temp_data_object_class.hpp"
 #include "qzpyobjects/commands/command_object.hpp"
+#include "qzpyobjects/container/container_classes.hpp"
 #include "qzpyobjects/domain/domain_classes.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/entry.hpp"
 #include "qzpyobjects/glue/module_add.hpp"
+#include "qzpyobjects/header/container_header_function.hpp"
 #include "qzpyobjects/m1/m1_functions.hpp"
 #include "qzpyobjects/msgpack/msgpack_functions.hpp"
 #include "qzpyobjects/typed/typed_functions.hpp"
@@ -41,12 +44,12 @@ const ModuleItem kModuleItems[] = {
     not_built_yet("_ChunkAsyncIter"),
     not_built_yet("PayloadIter"),
     // register_classes
-    not_built_yet("STPContainer"),
-    not_built_yet("ITPContainer"),
-    not_built_yet("VFSDContainer"),
-    not_built_yet("FATManifestContainer"),
-    not_built_yet("DMPContainer"),
-    not_built_yet("TempDataObject"),
+    class_item<container::STPContainerClass>(),
+    class_item<container::ITPContainerClass>(),
+    class_item<container::VFSDContainerClass>(),
+    class_item<container::FATManifestContainerClass>(),
+    class_item<container::DMPContainerClass>(),
+    class_item<body::TempDataObjectClass>(),
     not_built_yet("QzClientView"),
     not_built_yet("QzObjectView"),
     not_built_yet("QZRequest"),
@@ -54,8 +57,8 @@ const ModuleItem kModuleItems[] = {
     // register_core_tables
     not_built_yet("_core_tables"),
     // register_header_items
-    not_built_yet("unpack_temp_data_header"),
-    not_built_yet("IncompleteQZFrameError"),
+    function_item<header::unpack_temp_data_header_function>(),
+    item(&header::add_incomplete_frame_error),
     int_item<"DMP_CONTAINER_TYPE", 5>(),  // the wire type code of DMP containers
     // register_codec_functions
     function_item<m1::m1_fast_decrypt_function>(),
