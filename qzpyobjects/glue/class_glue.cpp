@@ -6,6 +6,27 @@
 #include "qzpyobjects/glue/ref.hpp"
 
 namespace qzpyobjects::glue {
+namespace {
+
+// A class with __getitem__ (or __setitem__/__delitem__) also answers the sequence protocol:
+// the index becomes an int key and goes through the mapping slot, so PySequence_Check holds
+// and `obj[i]` from C reaches the same body as from Python.
+PyObject* item_by_index(PyObject* self, Py_ssize_t index) {
+    return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+        Ref key = Ref::steal(PyLong_FromSsize_t(index));
+        return key ? PyObject_GetItem(self, key.get()) : nullptr;
+    });
+}
+
+int assign_item_by_index(PyObject* self, Py_ssize_t index, PyObject* value) {
+    return guarded<int>(-1, [&] {
+        Ref key = Ref::steal(PyLong_FromSsize_t(index));
+        if (!key) return -1;
+        return value ? PyObject_SetItem(self, key.get(), value) : PyObject_DelItem(self, key.get());
+    });
+}
+
+}  // namespace
 
 std::uint64_t current_thread_id() {
     static std::atomic<std::uint64_t> next{1};
@@ -16,7 +37,15 @@ std::uint64_t current_thread_id() {
 PyObject* create_type_object(const ClassDescription& description, std::vector<PyType_Slot> slots, int basicsize,
                              destructor dealloc) {
     bool constructible = false;
-    for (const PyType_Slot& slot : slots) constructible |= slot.slot == Py_tp_new;
+    bool has_getitem = false;
+    bool has_setitem = false;
+    for (const PyType_Slot& slot : slots) {
+        constructible |= slot.slot == Py_tp_new;
+        has_getitem |= slot.slot == Py_mp_subscript;
+        has_setitem |= slot.slot == Py_mp_ass_subscript;
+    }
+    if (has_getitem) slots.push_back({Py_sq_item, reinterpret_cast<void*>(&item_by_index)});
+    if (has_setitem) slots.push_back({Py_sq_ass_item, reinterpret_cast<void*>(&assign_item_by_index)});
     slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(dealloc)});
     slots.push_back({Py_tp_doc, const_cast<char*>(description.doc)});
     slots.push_back({0, nullptr});

@@ -40,7 +40,8 @@ struct Instance {
 
 std::uint64_t current_thread_id();
 
-// Builds the heap type; `slots` holds the class's own slots (no terminator needed).
+// Builds the heap type; `slots` holds the class's own slots (no terminator needed). A class
+// with a mapping item slot also gets the sequence item slot that calls it with an int key.
 PyObject* create_type_object(const ClassDescription& description, std::vector<PyType_Slot> slots, int basicsize,
                              destructor dealloc);
 // RuntimeError "An error occurred while initializing class X" caused by the current error.
