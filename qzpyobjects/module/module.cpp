@@ -15,6 +15,8 @@
 #include "qzpyobjects/msgpack/msgpack_functions.hpp"
 #include "qzpyobjects/typed/typed_functions.hpp"
 #include "qzpyobjects/typed/typed_value.hpp"
+#include "qzpyobjects/url/url_object.hpp"
+#include "qzpyobjects/url/url_params_view.hpp"
 #include "qzpyobjects/user_friendly/user_friendly_functions.hpp"
 #include "qzpyobjects/zvis/zvis_object.hpp"
 
@@ -33,8 +35,8 @@ const ModuleItem kModuleItems[] = {
     class_item<domain::DomainMatcherListClass>(),
     class_item<domain::DomainMatcherDictClass>(),
     class_item<zvis::ZVISObjectClass>(),
-    not_built_yet("Url"),
-    not_built_yet("UrlParams"),
+    class_item<url::UrlClass>(),
+    class_item<url::UrlParamsClass>(),
     class_item<commands::CommandObjectClass>(),
     not_built_yet("Cookies"),
     not_built_yet("DictView"),
