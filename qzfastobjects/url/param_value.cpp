@@ -70,6 +70,9 @@ std::optional<ParamValue> integer_stage(std::string_view t) {
     bool last_was_underscore = false;
     bool any_digit = false, nonzero_digit = false;
     Magnitude magnitude = 0;
+    // One 128-bit division per number, not per digit: below `limit`, magnitude * radix + d
+    // stays under 2^128 and only has to be compared.
+    const Magnitude limit = kI128Max / radix;
     for (char c : rest) {
         if (c == '_') {
             if (!underscore_allowed) return std::nullopt;
@@ -79,8 +82,9 @@ std::optional<ParamValue> integer_stage(std::string_view t) {
         }
         const int d = digit_value(c, radix);
         if (d < 0) return std::nullopt;
-        if (magnitude > (kI128Max - static_cast<Magnitude>(d)) / radix) return std::nullopt;
+        if (magnitude > limit) return std::nullopt;
         magnitude = magnitude * radix + static_cast<Magnitude>(d);
+        if (magnitude > kI128Max) return std::nullopt;
         nonzero_digit |= d != 0;
         // "007" is refused, "000" is not: an unprefixed number that starts with 0 is zeros only.
         if (!prefixed && any_digit && nonzero_digit && rest.front() == '0') return std::nullopt;
