@@ -53,7 +53,9 @@ void raise_panic(const std::string& message) {
 }
 
 void resume_panic_if_any() {
-    PyObject* type = panic_exception_type();
+    // Before the first fault there is no PanicException type, so the pending error is not
+    // one; creating the type now would run with that error still set.
+    PyObject* type = g_panic_type;
     if (!type || !PyErr_ExceptionMatches(type)) return;
     Ref error = Ref::steal(PyErr_GetRaisedException());
     Ref args = Ref::steal(PyObject_GetAttrString(error.get(), "args"));
