@@ -13,8 +13,9 @@ namespace {
 using glue::Ref;
 using qzfastobjects::url::ParamValue;
 
-// The text of str(o) or repr(o), already computed into `text`.
+// The text of str(o) or repr(o), already computed into `text` (null when that call raised).
 std::optional<ParamValue> literal_of(PyObject* text) {
+    if (!text) glue::resume_panic_if_any();
     std::string_view utf8;
     if (!text || !glue::convert(text, utf8)) return std::nullopt;
     return ParamValue::from_literal(std::string(utf8));
