@@ -93,10 +93,14 @@ class LiveViewTest(unittest.TestCase):
         api.PySequence_GetItem.argtypes = [ctypes.py_object, ctypes.c_ssize_t]
         api.PySequence_GetItem.restype = ctypes.py_object
         api.PySequence_DelItem.argtypes = [ctypes.py_object, ctypes.c_ssize_t]
+        api.PySequence_SetItem.argtypes = [ctypes.py_object, ctypes.c_ssize_t, ctypes.py_object]
         self.assertEqual(api.PySequence_Check(p), 1)
-        with self.assertRaises(TypeError) as cm:
-            api.PySequence_GetItem(p, 0)
-        self.assertEqual(cm.exception.__notes__, ["while processing 'key'"])
+        for call in (lambda: api.PySequence_GetItem(p, 0), lambda: api.PySequence_SetItem(p, 0, 1),
+                     lambda: api.PySequence_DelItem(p, 0)):
+            with self.assertRaises(TypeError) as cm:
+                call()
+            self.assertEqual(cm.exception.__notes__, ["while processing 'key'"])
+        self.assertEqual(p.items(), [("a", 1)])
         # a view is a sequence of its keys where a sequence of str is asked for
         u = Url("qz://h/p?x=1#f")
         u.params = {"path": None, "fragment": None}
