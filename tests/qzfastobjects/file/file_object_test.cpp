@@ -14,7 +14,7 @@
 #include "qzfastobjects/file/path_parts.hpp"
 #include "qzfastobjects/intype/extension_table.hpp"
 #include "qzfastobjects/intype/intype_names.hpp"
-#include "support/hex.hpp"
+#include "tests/qzfastobjects/support/hex.hpp"
 
 namespace {
 
