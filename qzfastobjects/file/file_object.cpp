@@ -26,12 +26,12 @@ Result<RsFileObject, FileError> RsFileObject::from_path(std::string_view path) {
     return file;
 }
 
-RsFileObject RsFileObject::from_bytes(Bytes data, std::string intype_name) {
+RsFileObject RsFileObject::from_bytes(FileBytes data, std::string intype_name) {
     return RsFileObject{std::nullopt, intype::interpretator_code_from_name(std::move(intype_name)), std::move(data)};
 }
 
-body::TempDataObject RsFileObject::to_tdo(RsFileObject file) {
-    return body::TempDataObject(body::Itp::make(std::move(file.intype), std::move(file.data)));
+body::TempDataObject RsFileObject::to_tdo() const {
+    return body::TempDataObject(body::Itp::make(intype, common::Bytes(data.begin(), data.end())));
 }
 
 }  // namespace qzfastobjects::file

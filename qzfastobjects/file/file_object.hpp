@@ -9,12 +9,12 @@
 #include "qzfastobjects/body/temp_data_object.hpp"
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/file/file_bytes.hpp"
 #include "qzfastobjects/file/file_error.hpp"
 #include "qzfastobjects/intype/interpretator.hpp"
 
 namespace qzfastobjects::file {
 
-using common::Bytes;
 using common::Result;
 using intype::Interpretator;
 
@@ -24,7 +24,7 @@ inline constexpr std::string_view kFallbackIntype = "bin";
 struct RsFileObject {
     std::optional<std::string> name;  // UTF-8; only for an object read from a path
     Interpretator intype = Interpretator::custom(std::string(kFallbackIntype));
-    Bytes data;
+    FileBytes data;
 
     // Reads the whole file at `path` (the system's bytes for it). The inType comes from the
     // name's extension, ASCII case folded, through the extension table ("bin" for none or
@@ -33,10 +33,10 @@ struct RsFileObject {
     static Result<RsFileObject, FileError> from_path(std::string_view path);
     // Bytes named by an inType name: a standard name gives its code, any other text
     // ("none" and "unknown" included) a custom name. No name.
-    static RsFileObject from_bytes(Bytes data, std::string intype_name);
-    // An ITP body of the content: version 0, compression left to the inType's default. The
-    // name is dropped.
-    static body::TempDataObject to_tdo(RsFileObject file);
+    static RsFileObject from_bytes(FileBytes data, std::string intype_name);
+    // An ITP body of a copy of the content: version 0, compression left to the inType's
+    // default. The name stays behind.
+    body::TempDataObject to_tdo() const;
 
     friend bool operator==(const RsFileObject&, const RsFileObject&) = default;
 };
@@ -46,6 +46,6 @@ struct RsFileObject {
 std::string_view intype_name_for_file(std::string_view name);
 
 // The whole content of the file at `path`.
-Result<Bytes, FileError> read_whole_file(std::string_view path);
+Result<FileBytes, FileError> read_whole_file(std::string_view path);
 
 }  // namespace qzfastobjects::file

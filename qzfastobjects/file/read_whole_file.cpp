@@ -32,7 +32,7 @@ constexpr std::size_t kFirstChunk = 64 * 1024;
 
 }  // namespace
 
-Result<Bytes, FileError> read_whole_file(std::string_view path) {
+Result<FileBytes, FileError> read_whole_file(std::string_view path) {
     // The runtime takes a terminated name; a NUL inside would silently cut it short.
     if (path.find('\0') != std::string_view::npos) return Unexpected(FileError(EINVAL));
     const std::string terminated(path);
@@ -45,7 +45,7 @@ Result<Bytes, FileError> read_whole_file(std::string_view path) {
 
     // One byte past the hint, so that a file of the expected size ends without a second
     // allocation; a file that grew meanwhile is still read to its end.
-    Bytes data(size_hint(terminated) + 1);
+    FileBytes data(size_hint(terminated) + 1);
     std::size_t filled = 0;
     for (;;) {
         if (filled == data.size()) data.resize(std::max(data.size() * 2, kFirstChunk));

@@ -6,7 +6,7 @@
 #include "qzfastobjects/common/utf8.hpp"
 #include "qzfastobjects/file/file_repr.hpp"
 #include "qzpyobjects/file/file_body.hpp"
-#include "qzpyobjects/file/fs_path.hpp"
+#include "qzpyobjects/file/file_args.hpp"
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
@@ -16,7 +16,6 @@ namespace qzpyobjects::file {
 namespace {
 
 using Class = FileObjectClass;
-using qzfastobjects::common::Bytes;
 using qzfastobjects::file::RsFileObject;
 namespace intype = qzfastobjects::intype;
 
@@ -51,9 +50,9 @@ bool from_argument(PyObject* path_or_data, const std::optional<std::string>& mim
             glue::raise_value_error("Для данных bytes требуется указать mime_type");
             return false;
         }
-        Bytes data;
-        if (!glue::convert(path_or_data, data)) return false;
-        out = RsFileObject::from_bytes(std::move(data), *mime_type);
+        FileData data;
+        if (!convert(path_or_data, data)) return false;
+        out = RsFileObject::from_bytes(std::move(data.bytes), *mime_type);
         return true;
     }
     FsPath path;
@@ -102,10 +101,10 @@ constexpr auto deserialize_sig = glue::static_method("FileObject", "deserialize"
 
 template <const auto& Sig>
 PyObject* from_bytes(PyObject*, const glue::Args<Sig>& args) {
-    Bytes data;
+    FileData data;
     std::string mime_type;
     if (!args.convert(data, mime_type)) return nullptr;
-    return Class::wrap(RsFileObject::from_bytes(std::move(data), std::move(mime_type)));
+    return Class::wrap(RsFileObject::from_bytes(std::move(data.bytes), std::move(mime_type)));
 }
 
 constexpr auto to_tdo_sig = glue::method("FileObject", "to_tdo",
@@ -113,12 +112,9 @@ constexpr auto to_tdo_sig = glue::method("FileObject", "to_tdo",
     "Новый TempDataObject с контейнером ITP: этот inType, interpretatorVersion 0, сжатие по "
     "умолчанию для inType.");
 
-PyObject* to_tdo(PyObject* self) {
-    RsFileObject copy = Class::value(self);
-    return wrap_body(RsFileObject::to_tdo(std::move(copy)));
-}
+PyObject* to_tdo(PyObject* self) { return wrap_body(Class::value(self).to_tdo()); }
 
-PyObject* get_data(PyObject* self) { return glue::new_bytes(Class::value(self).data); }
+PyObject* get_data(PyObject* self) { return glue::new_bytes(qzfastobjects::file::as_span(Class::value(self).data)); }
 
 PyObject* get_name(PyObject* self) {
     const auto& name = Class::value(self).name;
@@ -129,7 +125,7 @@ PyObject* get_name(PyObject* self) {
 PyObject* get_mime_type(PyObject* self) { return glue::new_str(intype::intype_mime_name(Class::value(self).intype)); }
 
 PyObject* get_text(PyObject* self) {
-    const Bytes& data = Class::value(self).data;
+    const auto data = qzfastobjects::file::as_span(Class::value(self).data);
     if (!qzfastobjects::common::is_valid_utf8(data))
         return glue::raise_value_error("FileObject.text: data is not valid UTF-8");
     return glue::new_str(qzfastobjects::common::as_text(data));

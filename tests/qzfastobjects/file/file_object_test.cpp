@@ -24,7 +24,7 @@ using qzfastobjects::intype::Interpretator;
 using qzfastobjects::testing::to_hex;
 namespace fs = std::filesystem;
 
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+FileBytes bytes_of(std::string_view text) { return FileBytes(text.begin(), text.end()); }
 
 // A fresh folder per test, removed with everything in it afterwards.
 class FileSourceTest : public ::testing::Test {
@@ -169,9 +169,11 @@ TEST(FileSource, ToTdoWritesTheIntypeDefaultCompression) {
         {"png", "00 01 00 2C 00 00"},
         {"bin", "00 01 00 01 03 62 69 6E 00 00"},
     };
-    const Bytes content(1000, 'a');
+    const FileBytes content(1000, 'a');
     for (const auto& c : cases) {
-        auto body = RsFileObject::to_tdo(RsFileObject::from_bytes(content, std::string(c.intype)));
+        const auto file = RsFileObject::from_bytes(content, std::string(c.intype));
+        auto body = file.to_tdo();
+        EXPECT_EQ(file.data, content);  // the body holds a copy
         const auto* itp = body.get_if<qzfastobjects::body::Itp>();
         ASSERT_NE(itp, nullptr);
         EXPECT_EQ(itp->compression, std::nullopt);
@@ -182,7 +184,7 @@ TEST(FileSource, ToTdoWritesTheIntypeDefaultCompression) {
         EXPECT_EQ(header, c.header) << c.intype;
         auto read = qzfastobjects::body::Itp::decode(*written);
         ASSERT_TRUE(read);
-        EXPECT_EQ(read->payload, content);
+        EXPECT_EQ(read->payload, Bytes(content.begin(), content.end()));
     }
 }
 
@@ -211,7 +213,7 @@ TEST(FileRepr, NameIsQuotedAndEscaped) {
         file.name = c.name;
         EXPECT_EQ(file_repr(file, test_printable, nullptr), c.repr);
     }
-    const auto custom = RsFileObject::from_bytes(Bytes(1234), "image/png");
+    const auto custom = RsFileObject::from_bytes(FileBytes(1234, 0), "image/png");
     EXPECT_EQ(file_repr(custom, test_printable, nullptr), "<FileObject image/png (1234 bytes)>");
 }
 
