@@ -1,4 +1,5 @@
 import errno
+import faulthandler
 import os
 import pathlib
 import tempfile
@@ -105,24 +106,27 @@ class FromPathTest(TempDir):
                     FileObject.from_path(value)
                 self.assertEqual(caught.exception.__notes__, ["while processing 'path'"])
 
-    def test_other_threads_run_while_the_file_is_read(self):
-        path = self.write("big.bin", b"x" * (32 << 20))
-        ticks = []
-        stop = threading.Event()
+    @unittest.skipUnless(hasattr(os, "mkfifo"), "needs named pipes")
+    def test_the_read_lets_other_threads_run(self):
+        # Opening a pipe waits for its writer, a Python thread: holding the interpreter lock
+        # through the read would hang here, so a watchdog ends the process instead.
+        fifo = os.path.join(self.dir, "pipe.txt")
+        os.mkfifo(fifo)
+        content = bytes(range(256)) * 1000  # a pipe has no size: the reader grows its buffer
 
-        def tick():
-            while not stop.is_set():
-                ticks.append(1)
+        def write():
+            with open(fifo, "wb") as f:
+                f.write(content)
 
-        thread = threading.Thread(target=tick)
-        thread.start()
+        writer = threading.Thread(target=write)
+        faulthandler.dump_traceback_later(60, exit=True)
         try:
-            for _ in range(3):
-                FileObject.from_path(path)
+            writer.start()
+            f = FileObject.from_path(fifo)
+            writer.join()
         finally:
-            stop.set()
-            thread.join()
-        self.assertTrue(ticks)
+            faulthandler.cancel_dump_traceback_later()
+        self.assertEqual((f.data, f.name, f.mime_type), (content, "pipe.txt", "txt"))
 
 
 class FromBytesTest(unittest.TestCase):
