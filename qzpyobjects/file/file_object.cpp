@@ -22,16 +22,15 @@ namespace intype = qzfastobjects::intype;
 // Reads the file with the interpreter lock let go for the read alone: the path is
 // converted before, and the error is raised after, with the lock held again.
 bool read_file(const FsPath& path, RsFileObject& out) {
-    std::optional<qzfastobjects::common::Result<RsFileObject, qzfastobjects::file::FileError>> read;
-    {
+    auto read = [&] {
         glue::WithoutGil unlocked;
-        read.emplace(RsFileObject::from_path(path.bytes));
-    }
-    if (!*read) {
-        glue::raise(read->error());
+        return RsFileObject::from_path(path.bytes);
+    }();
+    if (!read) {
+        glue::raise(read.error());
         return false;
     }
-    out = std::move(**read);
+    out = std::move(*read);
     return true;
 }
 
@@ -62,17 +61,11 @@ bool from_argument(PyObject* path_or_data, const std::optional<std::string>& mim
 }
 
 PyObject* file_new(PyTypeObject* type, const glue::Args<construct>& args) {
+    // None or left out is not given; each is converted before the first argument is used.
     std::optional<std::string> mime_type;
     std::optional<std::string> name;
-    std::string text;
-    if (args[1]) {
-        if (!args.convert_one<1>(text)) return nullptr;
-        mime_type = std::move(text);
-    }
-    if (args[2]) {
-        if (!args.convert_one<2>(text)) return nullptr;
-        name = std::move(text);
-    }
+    if (args[1] && !args.convert_one<1>(mime_type.emplace())) return nullptr;
+    if (args[2] && !args.convert_one<2>(name.emplace())) return nullptr;
     RsFileObject file;
     if (!from_argument(args[0], mime_type, file)) return nullptr;
     if (name) file.name = std::move(name);
