@@ -115,11 +115,13 @@ consteval std::array<MimeRow, kNameableCount> build_preferred_mimes() {
         if (!standard_code_of(row.intype) || *standard_code_of(row.intype) < kFirstStandardCode)
             throw "a MIME row names no standard inType";
     for (std::size_t code = kFirstStandardCode; code < kStandardCount; ++code) {
-        const MimeRow* first = nullptr;
-        for (const MimeRow& row : kMimeRows)
-            if (!first && row.intype == kStandardNames[code]) first = &row;
-        if (!first) throw "an inType has no MIME type";
-        preferred[code - kFirstStandardCode] = *first;
+        bool found = false;
+        for (const MimeRow& row : kMimeRows) {
+            if (found || row.intype != kStandardNames[code]) continue;
+            preferred[code - kFirstStandardCode] = row;
+            found = true;
+        }
+        if (!found) throw "an inType has no MIME type";
     }
     return preferred;
 }
