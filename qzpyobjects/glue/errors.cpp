@@ -66,6 +66,8 @@ PyObject* raise(const ZvisError& error) {
     return raise_text(PyExc_Exception, error.message());
 }
 
+PyObject* raise(const qzfastobjects::file::FileError& error) { return raise_text(PyExc_OSError, error.message()); }
+
 PyObject* raise(const qzfastobjects::common::WireError& error, WireReader reader) {
     return raise_value_error(std::string(reader_prefix(reader)) + error.debug());
 }

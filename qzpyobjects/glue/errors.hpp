@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "qzfastobjects/common/wire_error.hpp"
+#include "qzfastobjects/file/file_error.hpp"
 #include "qzfastobjects/m1/m1_error.hpp"
 #include "qzfastobjects/serialization/errors.hpp"
 #include "qzfastobjects/url/url_error.hpp"
@@ -31,6 +32,10 @@ PyObject* raise(const qzfastobjects::url::UrlError& error);
 // Identity errors: a type without an id range is KeyError(type code), a zvisid past 64 bits
 // OverflowError, and every other refusal the built-in Exception itself with the message.
 PyObject* raise(const qzfastobjects::zvis::ZvisError& error);
+
+// A file that could not be read: OSError whose one argument is the system's message with
+// its error number, "No such file or directory (os error 2)".
+PyObject* raise(const qzfastobjects::file::FileError& error);
 
 // The two readers whose messages name the reader and show the wire error's debug form:
 // "typed wire error: Invalid(\"numarray block length\")", "fdmap decode: Truncated".

@@ -7,12 +7,14 @@
 #include "qzpyobjects/commands/command_object.hpp"
 #include "qzpyobjects/container/container_classes.hpp"
 #include "qzpyobjects/domain/domain_classes.hpp"
+#include "qzpyobjects/file/file_object.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/entry.hpp"
 #include "qzpyobjects/glue/module_add.hpp"
 #include "qzpyobjects/header/container_header_function.hpp"
 #include "qzpyobjects/m1/m1_functions.hpp"
 #include "qzpyobjects/msgpack/msgpack_functions.hpp"
+#include "qzpyobjects/tables/core_tables.hpp"
 #include "qzpyobjects/typed/typed_functions.hpp"
 #include "qzpyobjects/typed/typed_value.hpp"
 #include "qzpyobjects/url/url_object.hpp"
@@ -57,7 +59,7 @@ const ModuleItem kModuleItems[] = {
     not_built_yet("QZRequest"),
     not_built_yet("_QZResponse"),
     // register_core_tables
-    not_built_yet("_core_tables"),
+    function_item<tables::core_tables_function>(),
     // register_header_items
     function_item<header::unpack_temp_data_header_function>(),
     item(&header::add_incomplete_frame_error),
@@ -77,7 +79,7 @@ const ModuleItem kModuleItems[] = {
     function_item<typed::typed_map_function>(),
     function_item<typed::u256_function>(),
     // Files.
-    not_built_yet("FileObject"),
+    class_item<file::FileObjectClass>(),
 };
 
 int module_exec(PyObject* module) {

@@ -41,7 +41,6 @@ class ModuleTest(unittest.TestCase):
         self.assertEqual(_qzobjects.__all__, present)
         for name in ("CommandObject", "DMP_CONTAINER_TYPE", "msgpack_decode", "msgpack_encode"):
             self.assertIn(name, _qzobjects.__all__)
-        self.assertFalse(hasattr(_qzobjects, "_core_tables"))
 
     def test_dmp_container_type(self):
         self.assertIs(type(_qzobjects.DMP_CONTAINER_TYPE), int)
