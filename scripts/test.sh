@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the core and the module under ASan+UBSan with their suites, the
-# payload streaming tests under ThreadSanitizer, a
-# short run of every fuzz target, and the release build (core and Python suites under every
-# CPython >= 3.12).
+# payload streaming tests under ThreadSanitizer, a short run of every fuzz target, and the
+# release build (core and Python suites under every CPython >= 3.12).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
