@@ -217,6 +217,8 @@ Result<void, PayloadError> PayloadStream::fill_out() {
         input_.rest = input_.rest.subspan(step->consumed);
         if (step->produced == 0 && step->consumed == 0) {
             // Nothing more comes out without more input; input left over would never go in.
+            // Such a call leaves frame_complete alone: after a frame that ended exactly on a
+            // block edge, it only shows the library waiting for a next frame.
             decoder_may_hold_ = false;
             if (!input_.rest.empty()) return wire_failure(WireError::invalid("zstd stream decompression failed"));
             break;
