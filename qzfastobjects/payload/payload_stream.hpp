@@ -47,6 +47,8 @@ public:
 
     bool decoding() const { return decode_; }
     std::uint64_t chunk_size() const { return chunk_size_; }
+    // Decoded bytes held and not handed out yet: never more than one chunk.
+    std::uint64_t held_decoded() const { return out_.size(); }
 
 private:
     // A run of bytes still to be handed out, kept alive by whatever owns them (a queued

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,32 @@ TEST(PayloadStream, DecodedOutputEndingOnABlockEdge) {
             }
         }
     }
+}
+
+// A small input that expands a thousandfold arrives in one piece: the stream still decodes
+// only what each chunk needs, so what it holds never passes the chunk size (and the 1 GiB
+// cap on held bytes cannot be reached by any cut of any body).
+TEST(PayloadStream, HeldDecodedBytesStayWithinOneChunk) {
+    const std::size_t n = std::size_t{64} << 20;
+    const Bytes bomb = stp_body(Bytes(n, 0), kZstd);
+    ASSERT_LT(bomb.size(), n / 1000);
+    PayloadProducer producer;
+    PayloadStream stream(producer.payload(), 65536, true);
+    ASSERT_TRUE(producer.push(bomb).has_value());
+    ASSERT_TRUE(producer.finish().has_value());
+    PollContext context;
+    std::size_t total = 0;
+    for (;;) {
+        const ChunkPoll poll = stream.poll_chunk(context);
+        if (poll.kind != ChunkPoll::Kind::Chunk) {
+            EXPECT_EQ(poll.kind, ChunkPoll::Kind::End);
+            break;
+        }
+        ASSERT_LE(stream.held_decoded(), 65536u);
+        ASSERT_TRUE(std::all_of(poll.chunk.begin(), poll.chunk.end(), [](std::uint8_t b) { return b == 0; }));
+        total += poll.chunk.size();
+    }
+    EXPECT_EQ(total, n);
 }
 
 TEST(PayloadStream, ShortTailWaitsForTheEnd) {
