@@ -13,10 +13,37 @@ std::uint64_t current_thread_id() {
     return id;
 }
 
+namespace {
+
+// A class with __getitem__ (__setitem__) is also a sequence to CPython: an integer index
+// goes to the mapping slot as a Python int.
+PyObject* sequence_item(PyObject* self, Py_ssize_t index) {
+    return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+        Ref key = Ref::steal(PyLong_FromSsize_t(index));
+        return key ? PyObject_GetItem(self, key.get()) : nullptr;
+    });
+}
+
+int sequence_ass_item(PyObject* self, Py_ssize_t index, PyObject* value) {
+    return guarded<int>(-1, [&] {
+        Ref key = Ref::steal(PyLong_FromSsize_t(index));
+        if (!key) return -1;
+        return value ? PyObject_SetItem(self, key.get(), value) : PyObject_DelItem(self, key.get());
+    });
+}
+
+}  // namespace
+
 PyObject* create_type_object(const ClassDescription& description, std::vector<PyType_Slot> slots, int basicsize,
                              destructor dealloc) {
-    bool constructible = false;
-    for (const PyType_Slot& slot : slots) constructible |= slot.slot == Py_tp_new;
+    bool constructible = false, subscript = false, ass_subscript = false;
+    for (const PyType_Slot& slot : slots) {
+        constructible |= slot.slot == Py_tp_new;
+        subscript |= slot.slot == Py_mp_subscript;
+        ass_subscript |= slot.slot == Py_mp_ass_subscript;
+    }
+    if (subscript) slots.push_back({Py_sq_item, reinterpret_cast<void*>(&sequence_item)});
+    if (ass_subscript) slots.push_back({Py_sq_ass_item, reinterpret_cast<void*>(&sequence_ass_item)});
     slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(dealloc)});
     slots.push_back({Py_tp_doc, const_cast<char*>(description.doc)});
     slots.push_back({0, nullptr});
