@@ -89,5 +89,9 @@ std::string describe(const common::Result<T, common::WireError>& result) {
 inline std::string hex_of(const common::Result<common::Bytes, common::WireError>& result) {
     return result ? to_hex(*result) : result.error().debug();
 }
+inline std::string hex_of(const common::Result<std::optional<common::Bytes>, common::WireError>& result) {
+    if (!result) return result.error().debug();
+    return *result ? to_hex(**result) : "none";
+}
 
 }  // namespace qzfastobjects::message::testing
