@@ -1,0 +1,123 @@
+#include "qzfastobjects/message/rs_qz_request.hpp"
+
+#include <string>
+
+#include "qzfastobjects/common/utf8.hpp"
+#include "qzfastobjects/frame/request_header.hpp"
+#include "qzfastobjects/message/body_wire.hpp"
+#include "qzfastobjects/message/frame_sections.hpp"
+#include "qzfastobjects/message/url_scratch.hpp"
+
+namespace qzfastobjects::message {
+namespace {
+
+// Room a header needs beyond its URL and cookie sections: flags, codes, three names of up
+// to 255 bytes are rare enough to grow for; lengths and the declared length fit easily.
+constexpr std::size_t kHeaderSlack = 64;
+
+std::optional<ByteSpan> cookie_section(const RsQzRequest& request) {
+    if (request.cookies.empty()) return std::nullopt;
+    return request.cookies.bytes();
+}
+
+frame::RequestFrameHeader frame_header(const RsQzRequest& request, std::string_view url_text,
+                                       std::optional<ByteSpan> cookies, std::optional<std::uint64_t> body_length) {
+    frame::RequestFrameHeader header;
+    if (body_length) {
+        header.payload_mode = frame::PayloadMode::Declared;
+        header.declared_length = *body_length;
+    }
+    header.transport = request.transport.view();
+    header.method = request.method.view();
+    header.route = request.route.view();
+    header.url = common::as_bytes(url_text);
+    header.cookies = cookies;
+    header.version = request.version;
+    return header;
+}
+
+void render_url(const RsQzRequest& request, UrlScratchLease& scratch) {
+    request.url.write_wire(url::UrlPartFlags::All, scratch.text());
+}
+
+// The request of a decoded header, every check but the body range made. Names are copied
+// out of the frame; the identity stays absent and the version is the only one read, 0.
+Result<RsQzRequest, WireError> request_of_header(const frame::RequestFrameHeader& header, ParseScope scope) {
+    if (!common::is_valid_utf8(header.url)) return Unexpected(WireError::invalid(kUrlNotUtf8));
+    auto parsed_url = url::Url::parse(common::as_text(header.url));
+    if (!parsed_url) return Unexpected(WireError::invalid(kBadUrl));
+    RsQzRequest request;
+    request.cookies = QZ_TRY(read_cookie_section(header.cookies, scope));
+    request.url = std::move(parsed_url).value();
+    request.transport = SharedText(header.transport);
+    request.method = SharedText(header.method);
+    request.route = SharedText(header.route);
+    return request;
+}
+
+}  // namespace
+
+Result<void, WireError> write_request_frame(const RsQzRequest& request, std::optional<ByteSpan> cookies,
+                                            std::optional<ByteSpan> body, Bytes& out) {
+    UrlScratchLease scratch;
+    render_url(request, scratch);
+    const std::size_t cookie_length = cookies ? cookies->size() : 0;
+    const std::size_t body_length = body ? body->size() : 0;
+    out.reserve(out.size() + scratch.text().size() + cookie_length + body_length + kHeaderSlack);
+    const std::optional<std::uint64_t> declared = body ? std::optional<std::uint64_t>(body->size()) : std::nullopt;
+    QZ_TRY(frame::encode_request_header(frame_header(request, scratch.text(), cookies, declared), out));
+    if (body) common::append(out, *body);
+    return {};
+}
+
+Result<Bytes, WireError> write_request_frame_header(const RsQzRequest& request, std::optional<ByteSpan> cookies,
+                                                    std::optional<std::uint64_t> body_length) {
+    UrlScratchLease scratch;
+    render_url(request, scratch);
+    Bytes out;
+    out.reserve(scratch.text().size() + (cookies ? cookies->size() : 0) + kHeaderSlack);
+    QZ_TRY(frame::encode_request_header(frame_header(request, scratch.text(), cookies, body_length), out));
+    return out;
+}
+
+Result<void, WireError> RsQzRequest::serialize(Bytes& out) const {
+    const body::WireBytes wire = QZ_TRY(frame_body_bytes(body));
+    const std::optional<ByteSpan> body_bytes = wire.has_body() ? std::optional<ByteSpan>(wire.bytes()) : std::nullopt;
+    return write_request_frame(*this, cookie_section(*this), body_bytes, out);
+}
+
+Result<Bytes, WireError> RsQzRequest::serialize_to_vec() const {
+    Bytes out;
+    QZ_TRY(serialize(out));
+    return out;
+}
+
+Result<Bytes, WireError> RsQzRequest::serialize_header() const {
+    // The body is encoded in full only to learn its length; Raw bytes are merely measured.
+    const body::WireBytes wire = QZ_TRY(frame_body_bytes(body));
+    const std::optional<std::uint64_t> length =
+        wire.has_body() ? std::optional<std::uint64_t>(wire.bytes().size()) : std::nullopt;
+    return write_request_frame_header(*this, cookie_section(*this), length);
+}
+
+Result<RsQzRequest, WireError> RsQzRequest::deserialize(ByteSpan frame) {
+    const frame::RequestFrameHeader header = QZ_TRY(frame::decode_request_header(frame));
+    const std::optional<ByteSpan> body_bytes =
+        QZ_TRY(whole_frame_body(frame, header.payload_mode, header.declared_length, header.header_length));
+    RsQzRequest request = QZ_TRY(request_of_header(header, ParseScope::WholeFrame));
+    // Copied last, once nothing can fail any more.
+    request.body = packed_body(body_bytes);
+    return request;
+}
+
+Result<ParsedRequestHeader, WireError> RsQzRequest::deserialize_header(ByteSpan bytes) {
+    const frame::RequestFrameHeader header = QZ_TRY(frame::decode_request_header(bytes));
+    return ParsedRequestHeader{
+        QZ_TRY(request_of_header(header, ParseScope::HeaderFirst)),
+        header.payload_mode,
+        header.declared_length,
+        header.header_length,
+    };
+}
+
+}  // namespace qzfastobjects::message

@@ -1,0 +1,167 @@
+#include "qzfastobjects/message/rs_qz_response.hpp"
+
+#include <string_view>
+
+#include "qzfastobjects/common/utf8.hpp"
+#include "qzfastobjects/container/write_header.hpp"
+#include "qzfastobjects/frame/response_header.hpp"
+#include "qzfastobjects/message/body_wire.hpp"
+#include "qzfastobjects/message/frame_sections.hpp"
+#include "qzfastobjects/serialization/encoder.hpp"
+
+namespace qzfastobjects::message {
+namespace {
+
+using frame::PayloadMode;
+using tools::CommandValue;
+
+constexpr std::size_t kHeaderSlack = 64;
+constexpr std::size_t kValueHeaderSlack = 32;
+
+// The first byte of every form: bits 7-6 version, bits 5-4 command kind, bits 3-0 nibble.
+constexpr std::uint8_t kMaxFirstByte = 0x3F;
+constexpr std::uint8_t kShortLimit = 15;  // a nibble of 15 announces a FrameVarint
+
+std::optional<ByteSpan> cookie_section(const cookies::Cookies& store) {
+    if (store.empty()) return std::nullopt;
+    return store.bytes();
+}
+
+// CommandValue::serializable without the copy: the text "ok" travels as boolean true.
+frame::CommandView wire_command(const CommandValue& command) {
+    if (const std::string* text = command.if_str(); text != nullptr && *text == "ok") return true;
+    return frame::command_view(command);
+}
+
+frame::ResponseFrameHeader frame_header(const CommandValue& command, std::optional<ByteSpan> cookies,
+                                        std::uint8_t version, PayloadMode mode, std::uint64_t declared_length) {
+    frame::ResponseFrameHeader header;
+    header.payload_mode = mode;
+    header.declared_length = declared_length;
+    header.command = wire_command(command);
+    header.cookies = cookies;
+    header.version = version;
+    return header;
+}
+
+frame::ResponseFrameHeader body_header(const RsQzResponse& response, const body::WireBytes& wire) {
+    return frame_header(response.command, cookie_section(response.cookies), response.version,
+                        wire.has_body() ? PayloadMode::Declared : PayloadMode::None, wire.bytes().size());
+}
+
+// The uncompressed STP the direct path takes, or null. A trivial one goes as no body.
+const body::Stp* direct_value_body(const payload::Payload& body) {
+    const body::TempDataObject* held = body.eager();
+    if (held == nullptr || held->is_trivial()) return nullptr;
+    const body::Stp* stp = held->get_if<body::Stp>();
+    return stp != nullptr && !stp->compression ? stp : nullptr;
+}
+
+// A whole buffer holding one of the short forms, or none when it holds another frame.
+std::optional<Result<RsQzResponse, WireError>> short_form(ByteSpan frame) {
+    if (frame.empty() || frame[0] > kMaxFirstByte) return std::nullopt;
+    const auto kind = static_cast<CommandValue::Kind>(frame[0] >> 4);
+    const std::uint8_t nibble = frame[0] & 0x0F;
+    if (nibble >= kShortLimit || kind == CommandValue::Kind::Bool) return std::nullopt;
+    RsQzResponse response;
+    if (kind == CommandValue::Kind::Int) {
+        if (frame.size() != 1) return std::nullopt;
+        response.command = CommandValue::from_int(nibble);
+        return response;
+    }
+    if (frame.size() != std::size_t{nibble} + 1) return std::nullopt;
+    const ByteSpan bytes = frame.subspan(1);
+    if (kind == CommandValue::Kind::Bytes) {
+        response.command = CommandValue::from_bytes(Bytes(bytes.begin(), bytes.end()));
+        return response;
+    }
+    if (!common::is_valid_utf8(bytes)) return Unexpected(WireError::invalid(kCommandNotUtf8));
+    response.command = CommandValue::from_str(std::string(common::as_text(bytes)));
+    return response;
+}
+
+Result<RsQzResponse, WireError> response_of_header(const frame::ResponseFrameHeader& header, ParseScope scope) {
+    RsQzResponse response;
+    response.cookies = QZ_TRY(read_cookie_section(header.cookies, scope));
+    response.command = frame::command_value_from_header(header);
+    return response;
+}
+
+}  // namespace
+
+Result<void, WireError> serialize_value_response(Bytes& out, std::uint8_t version, const CommandValue& command,
+                                                 std::optional<ByteSpan> cookies, std::uint64_t stp_version,
+                                                 const serialization::Value& value) {
+    Bytes container_header;
+    container_header.reserve(12);
+    QZ_TRY(container::write_stp_header(container::StpHeader{stp_version, {}}, container_header));
+    std::size_t value_length = 0;
+    if (!serialization::encoded_len(value, 0, value_length))
+        return Unexpected(WireError::invalid(kBadMsgpackPayload));
+
+    const std::uint64_t declared = container_header.size() + value_length;
+    const std::size_t start = out.size();
+    out.reserve(start + declared + (cookies ? cookies->size() : 0) + kValueHeaderSlack);
+    QZ_TRY(frame::encode_response_header(frame_header(command, cookies, version, PayloadMode::Declared, declared), out));
+    common::append(out, container_header);
+    if (!serialization::encode_value(value, out, 0)) {
+        out.resize(start);
+        return Unexpected(WireError::invalid(kBadMsgpackPayload));
+    }
+    return {};
+}
+
+Result<void, WireError> RsQzResponse::serialize(Bytes& out) const {
+    if (const body::Stp* stp = direct_value_body(body))
+        return serialize_value_response(out, version, command, cookie_section(cookies), stp->version, stp->payload);
+    const body::WireBytes wire = QZ_TRY(frame_body_bytes(body));
+    out.reserve(out.size() + wire.bytes().size() + cookies.bytes().size() + kHeaderSlack);
+    QZ_TRY(frame::encode_response_header(body_header(*this, wire), out));
+    common::append(out, wire.bytes());
+    return {};
+}
+
+Result<Bytes, WireError> RsQzResponse::serialize_to_vec() const {
+    Bytes out;
+    QZ_TRY(serialize(out));
+    return out;
+}
+
+Result<Bytes, WireError> RsQzResponse::serialize_payload_frame() const {
+    // The body is encoded only to learn its length; Raw bytes are merely measured.
+    const body::WireBytes wire = QZ_TRY(frame_body_bytes(body));
+    Bytes out;
+    out.reserve(cookies.bytes().size() + kHeaderSlack);
+    QZ_TRY(frame::encode_response_header(body_header(*this, wire), out));
+    return out;
+}
+
+Result<Bytes, WireError> RsQzResponse::serialize_header(PayloadMode mode, std::uint64_t declared_length) const {
+    Bytes out;
+    out.reserve(cookies.bytes().size() + kHeaderSlack);
+    QZ_TRY(frame::encode_response_header(
+        frame_header(command, cookie_section(cookies), version, mode, declared_length), out));
+    return out;
+}
+
+Result<RsQzResponse, WireError> RsQzResponse::deserialize(ByteSpan frame) {
+    if (auto parsed = short_form(frame)) return std::move(*parsed);
+    const frame::ResponseFrameHeader header = QZ_TRY(frame::decode_response_header(frame));
+    const std::optional<ByteSpan> body_bytes =
+        QZ_TRY(whole_frame_body(frame, header.payload_mode, header.declared_length, header.header_length));
+    RsQzResponse response = QZ_TRY(response_of_header(header, ParseScope::WholeFrame));
+    response.body = packed_body(body_bytes);
+    return response;
+}
+
+Result<ParsedResponseHeader, WireError> RsQzResponse::deserialize_header(ByteSpan bytes) {
+    const frame::ResponseFrameHeader header = QZ_TRY(frame::decode_response_header(bytes));
+    return ParsedResponseHeader{
+        QZ_TRY(response_of_header(header, ParseScope::HeaderFirst)),
+        header.payload_mode,
+        header.declared_length,
+        header.header_length,
+    };
+}
+
+}  // namespace qzfastobjects::message

@@ -1,0 +1,73 @@
+#pragma once
+// The response as the core holds it: a command, cookies, a body and a protocol version,
+// and the frames it is written to and read from. Besides the header rule, a whole buffer
+// may hold one of the short forms the header writer emits for a bare small command; only a
+// reader that knows where the frame ends can recognise those, so header-first reading
+// does not try them.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "qzfastobjects/common/bytes.hpp"
+#include "qzfastobjects/cookies/cookie_store.hpp"
+#include "qzfastobjects/frame/payload_mode.hpp"
+#include "qzfastobjects/message/message_errors.hpp"
+#include "qzfastobjects/payload/payload.hpp"
+#include "qzfastobjects/serialization/value.hpp"
+#include "qzfastobjects/tools/command_value.hpp"
+
+namespace qzfastobjects::message {
+
+using common::ByteSpan;
+using common::Bytes;
+
+struct ParsedResponseHeader;
+
+struct RsQzResponse {
+    // Kept as given: the text "ok" stays text here and goes on the wire as boolean true.
+    tools::CommandValue command;
+    cookies::Cookies cookies;
+    payload::Payload body;
+    std::uint8_t version = 0;
+
+    // Appends the whole frame. An uncompressed STP value body (compression absent, not
+    // merely off) is encoded straight into `out`; any other body is taken as its wire
+    // bytes first. Both give the same bytes. Errors: a stream body ("stream payload must be
+    // sent via serialize_header + streaming, not serialize()"), a value the direct path
+    // cannot encode ("bad msgpack payload"), another body's encoder error, the header
+    // writer's. On error `out` is as it was.
+    Result<void, WireError> serialize(Bytes& out) const;
+    Result<Bytes, WireError> serialize_to_vec() const;
+    // The header alone, announcing the body's real length; a stream is refused as above.
+    Result<Bytes, WireError> serialize_payload_frame() const;
+    // The header alone for a body a transport sends later, with the mode and length given;
+    // the body itself is not looked at.
+    Result<Bytes, WireError> serialize_header(frame::PayloadMode mode, std::uint64_t declared_length) const;
+
+    // One whole frame: a short form (one byte holding an integer below 15, or one byte and
+    // a text or byte string of under 15 bytes, recognised by the buffer's length), else the
+    // header rule with the body range and cookie checks of the request. A short-form text
+    // that is not UTF-8: "invalid utf-8 in command".
+    static Result<RsQzResponse, WireError> deserialize(ByteSpan frame);
+    // The header at the start of `bytes` by the header rule alone, with an Empty body.
+    // Truncated only while the header is incomplete: a cookie section wholly present whose
+    // encoding is cut short is "truncated cookie section".
+    static Result<ParsedResponseHeader, WireError> deserialize_header(ByteSpan bytes);
+};
+
+struct ParsedResponseHeader {
+    RsQzResponse response;  // with an Empty body
+    frame::PayloadMode payload_mode = frame::PayloadMode::None;
+    std::uint64_t declared_length = 0;  // meaningful in Declared mode only
+    std::size_t header_length = 0;
+};
+
+// The direct path of serialize for a body that is an uncompressed STP of `value`: the
+// container header, then the value encoded straight into `out` after its length was
+// measured, so no body buffer is made. On error `out` is as it was.
+Result<void, WireError> serialize_value_response(Bytes& out, std::uint8_t version, const tools::CommandValue& command,
+                                                 std::optional<ByteSpan> cookies, std::uint64_t stp_version,
+                                                 const serialization::Value& value);
+
+}  // namespace qzfastobjects::message

@@ -1,0 +1,208 @@
+// Reading response frames: the short forms a whole buffer may hold, every check in its
+// order, header-first reading on every prefix, and a damaged cookie section.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "message_test_support.hpp"
+
+namespace qzfastobjects::message {
+namespace {
+
+using namespace testing;
+using body::Stp;
+using body::TempDataObject;
+using serialization::Value;
+using tools::CommandValue;
+
+const std::string kMapCookies = "81 A1 6B A1 76";  // {"k": "v"}
+const std::string kCutFdmap = "C7 0A 1E 01 02";    // promises 10 bytes, carries 2
+
+struct Row {
+    const char* what;
+    std::string frame;
+    std::string whole;              // deserialize
+    std::string header_first = "";  // deserialize_header; "" when the same error as `whole`
+};
+
+const Row kRows[] = {
+    // Short forms, recognised by the buffer's length before the header rule.
+    {"one byte: int 5", "15", "int 5 cookies=- body=empty v0", "Truncated"},
+    {"one byte: int 14", "1E", "int 14 cookies=- body=empty v0", "Truncated"},
+    {"one byte: int 2 (the header rule agrees)", "12", "int 2 cookies=- body=empty v0",
+     "int 2 cookies=- body=empty v0 | none @1"},
+    {"text of 3", "23 61 62 63", "str 'abc' cookies=- body=empty v0", "str 'abc' cookies=- body=empty v0 | none @4"},
+    {"text of 10", "2A 71 7A 3A 61 70 70 3A 34 30 34", "str 'qz:app:404' cookies=- body=empty v0", "Truncated"},
+    {"empty text", "20", "str '' cookies=- body=empty v0", "str '' cookies=- body=empty v0 | none @1"},
+    {"bytes of 4", "34 00 FF 10 80", "bytes [00 FF 10 80] cookies=- body=empty v0", "Truncated"},
+    {"short text not UTF-8", "22 C3 28", "Invalid(\"invalid utf-8 in command\")",
+     "Invalid(\"invalid utf-8\")"},
+    // The whole-buffer misreading kept as the wire has it: a flag-form frame whose length
+    // is its nibble plus one is read as a short form.
+    {"bytes abc with one cookie byte, read short", "38 00 03 61 62 63 00 01 80",
+     "bytes [00 03 61 62 63 00 01 80] cookies=- body=empty v0", "bytes [61 62 63] cookies=[80] body=empty v0 | none @9"},
+    {"the same with a text command", "28 00 03 61 62 63 00 01 80", "Invalid(\"invalid utf-8 in command\")",
+     "str 'abc' cookies=[80] body=empty v0 | none @9"},
+    // The header rule.
+    {"empty buffer", "", "Truncated"},
+    {"true", "02", "bool true cookies=- body=empty v0", "bool true cookies=- body=empty v0 | none @1"},
+    {"version 1", "42", "Invalid(\"Unsupported version\")"},
+    {"first byte 0x5F", "5F 01 94", "Invalid(\"Unsupported version\")"},
+    {"int 404", "1F 01 94", "int 404 cookies=- body=empty v0", "int 404 cookies=- body=empty v0 | none @3"},
+    {"int escape cut", "1F 01", "Truncated"},
+    {"text escape not UTF-8", "2F 00 0F " + std::string(14 * 3, ' ') + "61 61 61 61 61 61 61 61 61 61 61 61 61 61 FF",
+     "Invalid(\"invalid utf-8\")"},
+    {"bool bit 0 alone is ignored", "01", "bool false cookies=- body=empty v0",
+     "bool false cookies=- body=empty v0 | none @1"},
+    // The body range, whole buffers only.
+    {"02 00: trailing bytes", "02 00", "Invalid(\"Trailing bytes\")", "bool true cookies=- body=empty v0 | none @1"},
+    {"declared 5, four present", "14 00 C8 00 05 01 02 03 04", "Truncated",
+     "int 200 cookies=- body=empty v0 | declared 5 @5"},
+    {"declared 5, six present", "14 00 C8 00 05 01 02 03 04 05 06", "Invalid(\"Trailing bytes\")",
+     "int 200 cookies=- body=empty v0 | declared 5 @5"},
+    {"declared 5, five present", "14 00 C8 00 05 01 02 03 04 05", "int 200 cookies=- body=raw [01 02 03 04 05] v0",
+     "int 200 cookies=- body=empty v0 | declared 5 @5"},
+    {"true to the end, nothing after", "07", "bool true cookies=- body=raw [] v0",
+     "bool true cookies=- body=empty v0 | to-end @1"},
+    {"declared near 2^62 never wraps", "06 FF FF FF FF FF FF FF FF 01", "Truncated",
+     "bool true cookies=- body=empty v0 | declared 4611686018427387903 @9"},
+    // The cookie section.
+    {"cookies of 0 bytes", "0A 00 00", "Invalid(\"cookies must be a map\")"},
+    {"map cookies", "0A 00 05 " + kMapCookies, "bool true cookies=[" + kMapCookies + "] body=empty v0",
+     "bool true cookies=[" + kMapCookies + "] body=empty v0 | none @8"},
+    {"cookies cut inside", "0A 00 05 " + kCutFdmap, "Truncated", "Invalid(\"truncated cookie section\")"},
+    // The order: the body range before the cookies.
+    {"trailing bytes before bad cookies", "0A 00 01 01 FF", "Invalid(\"Trailing bytes\")",
+     "Invalid(\"cookies must be a map\")"},
+    {"a short body before cookies cut inside", "0E 00 05 " + kCutFdmap + " 00 09 AA", "Truncated",
+     "Invalid(\"truncated cookie section\")"},
+};
+
+TEST(ResponseParse, ShortFormsAndEveryCheckInItsOrder) {
+    for (const Row& row : kRows) {
+        const common::Bytes frame = hex(row.frame);
+        EXPECT_EQ(describe(RsQzResponse::deserialize(frame)), row.whole) << row.what;
+        EXPECT_EQ(describe(RsQzResponse::deserialize_header(frame)),
+                  row.header_first.empty() ? row.whole : row.header_first)
+            << row.what;
+    }
+}
+
+TEST(ResponseParse, WhatIsWrittenReadsBack) {
+    struct Case {
+        CommandValue command;
+        std::string command_read;
+    };
+    const Case cases[] = {
+        {CommandValue::from_str("ok"), "bool true"},  // folded on the wire, not mapped back
+        {CommandValue::from_bool(false), "bool false"},
+        {CommandValue::from_int(0), "int 0"},
+        {CommandValue::from_int(9), "int 9"},
+        {CommandValue::from_int(123456789), "int 123456789"},
+        {CommandValue::from_str("qz:app:404"), "str 'qz:app:404'"},
+        {CommandValue::from_str(std::string(300, 'e')), "str '" + std::string(300, 'e') + "'"},
+        {CommandValue::from_bytes(hex("00 FF")), "bytes [00 FF]"},
+    };
+    const TempDataObject bodies[] = {
+        TempDataObject(),
+        TempDataObject(Stp{Value(serialization::Str{"hi"}), 0, std::nullopt}),
+        TempDataObject(Stp{Value(std::int64_t{-5}), 2, compress::CompressionInfo{1, 0, 0, 1}}),
+    };
+    const common::Bytes cookie_forms[] = {{}, hex(kMapCookies)};
+    for (const Case& c : cases) {
+        for (const TempDataObject& b : bodies) {
+            for (const common::Bytes& cookie_bytes : cookie_forms) {
+                RsQzResponse r;
+                r.command = c.command;
+                r.body = b;
+                r.cookies = cookies::Cookies(cookie_bytes);
+                const auto frame = r.serialize_to_vec();
+                ASSERT_TRUE(frame);
+                const auto back = RsQzResponse::deserialize(*frame);
+                ASSERT_TRUE(back) << to_hex(*frame) << ": " << back.error().debug();
+                EXPECT_EQ(describe(back->command), c.command_read) << to_hex(*frame);
+                EXPECT_EQ(to_hex(back->cookies.bytes()), to_hex(cookie_bytes));
+                payload::Payload body = back->body;
+                const auto unpacked = body.unpacked();
+                ASSERT_TRUE(unpacked) << to_hex(*frame);
+                if (b.is_empty()) {
+                    EXPECT_EQ(*unpacked, nullptr);
+                } else {
+                    ASSERT_NE(*unpacked, nullptr);
+                    // A parsed STP holds the compression its flag byte spells, so compare the bytes.
+                    EXPECT_EQ(hex_of((*unpacked)->to_bytes()), hex_of(b.to_bytes())) << to_hex(*frame);
+                }
+            }
+        }
+    }
+}
+
+// Frames that the header rule reads: every writer's form that is not a bare short command
+// of 4 to 14, plus frames only another writer sends (a body to the end).
+std::vector<common::Bytes> sample_frames() {
+    std::vector<common::Bytes> frames;
+    auto written = [&](CommandValue command, TempDataObject body, common::Bytes cookie_bytes) {
+        RsQzResponse r;
+        r.command = std::move(command);
+        r.body = std::move(body);
+        r.cookies = cookies::Cookies(std::move(cookie_bytes));
+        auto frame = r.serialize_to_vec();
+        EXPECT_TRUE(frame);
+        if (frame) frames.push_back(std::move(frame).value());
+    };
+    written(CommandValue::from_str("ok"), TempDataObject(), {});
+    written(CommandValue::from_int(3), TempDataObject(), {});
+    written(CommandValue::from_int(70000), TempDataObject(), {});
+    written(CommandValue::from_int(9), TempDataObject(), hex(kMapCookies));
+    written(CommandValue::from_str("abc"), TempDataObject(), {});
+    written(CommandValue::from_str(std::string(20000, 'x')), TempDataObject::raw(common::Bytes(300, 7)),
+            hex(kMapCookies));
+    written(CommandValue::from_bytes(hex("01 02 03 04 05")), TempDataObject(Stp{Value(true), 0, std::nullopt}), {});
+    for (const char* by_hand : {"07 00 02 00 00 C0", "3D 00 01 FF 00 05 81 A1 6B A1 76 AA BB", "14 00 00 00 00"})
+        frames.push_back(hex(by_hand));
+    return frames;
+}
+
+TEST(ResponseParse, HeaderFirstIsIncompleteUntilTheHeaderIsThenAgreesWithTheWholeFrame) {
+    for (const common::Bytes& frame : sample_frames()) {
+        const auto whole = RsQzResponse::deserialize(frame);
+        const auto full = RsQzResponse::deserialize_header(frame);
+        ASSERT_TRUE(whole && full) << to_hex(frame) << ": " << describe(whole) << " / " << describe(full);
+        const std::size_t h = full->header_length;
+        for (std::size_t k = 0; k <= frame.size(); ++k) {
+            const auto prefix = RsQzResponse::deserialize_header(common::ByteSpan(frame).first(k));
+            if (k < h) {
+                EXPECT_EQ(describe(prefix), "Truncated") << to_hex(frame) << " cut at " << k;
+            } else {
+                EXPECT_EQ(describe(prefix), describe(*full)) << to_hex(frame) << " cut at " << k;
+            }
+        }
+        RsQzResponse without_body = *whole;
+        without_body.body = payload::Payload();
+        EXPECT_EQ(describe(full->response), describe(without_body));
+        const common::Bytes rest(frame.begin() + static_cast<std::ptrdiff_t>(h), frame.end());
+        switch (full->payload_mode) {
+            case frame::PayloadMode::None: EXPECT_EQ(describe_body(whole->body), "empty"); break;
+            case frame::PayloadMode::Declared: EXPECT_EQ(full->declared_length, rest.size()); [[fallthrough]];
+            case frame::PayloadMode::ToEnd: EXPECT_EQ(describe_body(whole->body), "raw [" + to_hex(rest) + "]");
+        }
+    }
+}
+
+TEST(ResponseParse, ACookieSectionCutInsideIsDamageOnceWhollyPresent) {
+    // Header: first byte, the cookie length and section, a declared length of 2; the body.
+    const common::Bytes frame = hex("0E 00 05 " + kCutFdmap + " 00 02 AA BB");
+    const std::size_t header_end = 1 + 2 + 5 + 2;
+    for (std::size_t k = 0; k <= frame.size(); ++k) {
+        const auto parsed = RsQzResponse::deserialize_header(common::ByteSpan(frame).first(k));
+        ASSERT_FALSE(parsed) << k;
+        EXPECT_EQ(parsed.error(), k < header_end ? WireError::truncated() : WireError::invalid("truncated cookie section"))
+            << k;
+    }
+    EXPECT_EQ(describe(RsQzResponse::deserialize(frame)), "Truncated") << "the whole-frame parse keeps its error";
+}
+
+}  // namespace
+}  // namespace qzfastobjects::message
