@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "qzfastobjects/cookies/decode_cookies.hpp"
 #include "qzfastobjects/fdmap/decode_fdmap.hpp"
 #include "qzfastobjects/fdmap/fdmap_writer.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
@@ -54,6 +55,7 @@ Result<Cookies, WireError> encode_cookies_fdmap(Map entries) {
     Bytes out;
     out.reserve(kReservedBytes);
     QZ_TRY(fdmap::encode_fdmap_ext(entries, out));
+    QZ_TRY(decode_cookies_exact(out));
     return Cookies(std::move(out));
 }
 

@@ -26,9 +26,12 @@ void cookies_insert(Map& entries, std::string_view key, Value value);
 Result<Map*, WireError> cookies_get_or_insert_map(Map& entries, std::string_view key);
 
 // A new store holding the entries, in order, as one fdmap extension value; an empty list
-// gives the empty store. Errors (then nothing is made and the caller keeps its store):
-// "fdmap msgpack value" for a value the encoder refuses (one nested deeper than it
-// writes), TooLarge for a payload of 2^32 bytes or more.
+// gives the empty store. What it writes passes the ingress check (decode_cookies_exact):
+// entries taken from map-form bytes may carry embedded fdmaps that nothing has checked,
+// and cookies a peer would refuse are not written. Errors (then nothing is made and the
+// caller keeps its store): "fdmap msgpack value" for a value the encoder refuses (one
+// nested deeper than it writes), TooLarge for a payload of 2^32 bytes or more, and the
+// validator's own for a damaged embedded fdmap.
 Result<Cookies, WireError> encode_cookies_fdmap(Map entries);
 
 }  // namespace qzfastobjects::cookies

@@ -120,6 +120,10 @@ std::vector<EditCase> field_cases() {
         {"overlapping fdmap values", hex("C7 08 1E 02 A1 61 00 A1 62 00 01"), {"a"}, num(1),
          "error Invalid(\"fdmap values overlap\")"},
         {"not cookies", hex("A1 61"), {"a"}, num(1), "error Invalid(\"cookies must be a map\")"},
+        // An embedded fdmap that arrived unchecked in a plain map is not written out as
+        // cookies that the ingress check refuses.
+        {"map holding a damaged fdmap", hex("82 A1 61 01 A1 62 C7 05 1E 01 A1 78 10 01"), {"c"}, num(1),
+         "error Invalid(\"fdmap noncanonical offset\")"},
         // A map the decoder reads but the encoder cannot write again is refused, not emptied.
         {"map too deep to write again", deep_map, {"a"}, num(2), "error Invalid(\"fdmap msgpack value\")"},
         {"value too deep to write", hex("C7 05 1E 01 A1 61 00 01"), {"b"}, deep_value(),
