@@ -75,6 +75,15 @@ class ConstructionTest(unittest.TestCase):
             self.assertEqual(str(cm.exception), "'int' object is not an instance of 'str'")
             self.assertEqual(cm.exception.__notes__, ["while processing 'key'"])
 
+    def test_unhashable_key_raises_from_whole_map_readers(self):
+        c = Cookies({(1, 2): "x", "a": 1})  # the tuple comes back as a list
+        self.assertEqual(c.keys(), ["a"])
+        self.assertEqual(c["a"], 1)
+        for reader in (c.to_dict, lambda: repr(c), lambda: c == {}, c.view().to_value):
+            with self.assertRaises(TypeError) as cm:
+                reader()
+            self.assertEqual(str(cm.exception), "unhashable type: 'list'")
+
 
 class ReadTest(unittest.TestCase):
     def setUp(self):
