@@ -63,6 +63,27 @@ class ConstructionTest(unittest.TestCase):
 
         self.assertEqual(Cookies(Odd(a=1)).wire_bytes(), A1_FDMAP)
 
+    def test_dict_changed_during_conversion_is_a_fault(self):
+        # A str subclass is read through its __str__, which can change the dict being walked.
+        def run(change):
+            d = {}
+
+            class Changing(str):
+                def __str__(self):
+                    change(d)
+                    return "x"
+
+            d["a"] = Changing("v")
+            d["b"] = 1
+            with self.assertRaises(BaseException) as cm:
+                Cookies(d)
+            self.assertEqual(type(cm.exception).__name__, "PanicException")
+            self.assertNotIsInstance(cm.exception, Exception)
+            return str(cm.exception)
+
+        self.assertEqual(run(lambda d: d.update(c=1)), "dictionary changed size during iteration")
+        self.assertEqual(run(lambda d: (d.pop("a"), d.update(c=1))), "dictionary keys changed during iteration")
+
     def test_keys_of_other_kinds(self):
         c = Cookies({1: "x", "b": 2})
         self.assertEqual(len(c), 1)
@@ -206,6 +227,24 @@ class EditTest(unittest.TestCase):
                 self.assertEqual(str(cm.exception), message)
                 self.assertEqual(getattr(cm.exception, "__notes__", None), notes)
                 self.assertEqual(c.wire_bytes(), before)
+
+    def test_edit_holds_the_object_through_the_value_conversion(self):
+        c = Cookies({"a": 1})
+        seen = []
+
+        class Reads(str):
+            def __str__(self):
+                for attempt in (lambda: c.get("a"), lambda: c.set("b", 1), lambda: Cookies(c)):
+                    try:
+                        attempt()
+                    except BaseException as error:
+                        seen.append((type(error).__name__, str(error)))
+                return "x"
+
+        c.set("k", Reads("v"))
+        self.assertEqual(seen, [("RuntimeError", "Already mutably borrowed"), ("RuntimeError", "Already borrowed"),
+                                ("PanicException", "Already mutably borrowed: PyBorrowError")])
+        self.assertEqual(c.to_dict(), {"a": 1, "k": "x"})
 
     def test_view_is_a_snapshot(self):
         c = Cookies({"a": 1})
