@@ -49,6 +49,8 @@ PyObject* raise(const qzfastobjects::user_friendly::UserFriendlyError& error) {
     return raise_value_error(error.message());
 }
 
+PyObject* raise(const qzfastobjects::payload::PayloadError& error) { return raise_value_error(error.message()); }
+
 PyObject* raise(const ZvisError& error) {
     switch (error.kind()) {
         case ZvisError::Kind::NoRange: {

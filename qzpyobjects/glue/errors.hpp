@@ -8,6 +8,7 @@
 
 #include "qzfastobjects/common/wire_error.hpp"
 #include "qzfastobjects/m1/m1_error.hpp"
+#include "qzfastobjects/payload/payload_error.hpp"
 #include "qzfastobjects/serialization/errors.hpp"
 #include "qzfastobjects/user_friendly/user_friendly_error.hpp"
 #include "qzfastobjects/zvis/zvis_error.hpp"
@@ -23,6 +24,9 @@ PyObject* raise(const qzfastobjects::user_friendly::UserFriendlyError& error);
 // For readers that may be called again once more bytes have come: Truncated raises
 // `truncated_type` (a ValueError subclass) with the same message, every other error ValueError.
 PyObject* raise(const qzfastobjects::common::WireError& error, PyObject* truncated_type);
+// Body streaming: ValueError "payload wire error: truncated wire buffer", "payload source
+// already consumed", ...
+PyObject* raise(const qzfastobjects::payload::PayloadError& error);
 
 // Identity errors: a type without an id range is KeyError(type code), a zvisid past 64 bits
 // OverflowError, and every other refusal the built-in Exception itself with the message.
