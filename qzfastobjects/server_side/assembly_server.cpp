@@ -57,12 +57,12 @@ ClientType classify_client(std::string_view domain, bool net_flag, const std::op
     return ClientType::Server;
 }
 
-Result<void, WireError> assembly_server(Cookies& cookies, const Identity& identity) {
-    const auto domain = client_domain(cookies, identity);
+Result<void, WireError> assembly_server(RsQzRequest& request) {
+    const auto domain = client_domain(request);
     if (!domain) return Unexpected(WireError::invalid(kNoClientDomainReason));
-    const auto flag = read_path(cookies, paths::kNetFlag);
-    const ClientType type = classify_client(*domain, flag && value_truth(*flag), client_ip(cookies, identity));
-    return set_client_field(cookies, paths::kClientType[1],
+    const auto flag = read_path(request.cookies, paths::kNetFlag);
+    const ClientType type = classify_client(*domain, flag && value_truth(*flag), client_ip(request));
+    return set_client_field(request.cookies, paths::kClientType[1],
                             Value(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(type)));
 }
 

@@ -42,6 +42,6 @@ ClientType classify_client(std::string_view domain, bool net_flag, const std::op
 // code at "client" / "client-type". Without a client domain: "client domain not set before
 // assembly_server". The write fails as the client writers do. On any error the cookies
 // are unchanged.
-Result<void, WireError> assembly_server(Cookies& cookies, const Identity& identity);
+Result<void, WireError> assembly_server(RsQzRequest& request);
 
 }  // namespace qzfastobjects::server_side

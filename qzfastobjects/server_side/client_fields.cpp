@@ -1,5 +1,6 @@
 #include "qzfastobjects/server_side/client_fields.hpp"
 
+#include "qzfastobjects/server_side/address_text.hpp"
 #include "qzfastobjects/server_side/client_types.hpp"
 #include "qzfastobjects/server_side/cookie_reads.hpp"
 #include "qzfastobjects/server_side/field_paths.hpp"
@@ -10,8 +11,8 @@ namespace {
 using serialization::Array;
 using serialization::Str;
 
-std::optional<Array> stored_remote_addr(const Cookies& cookies) {
-    auto value = read_path(cookies, paths::kRemoteAddr);
+std::optional<Array> stored_remote_addr(const RsQzRequest& request) {
+    auto value = read_path(request.cookies, paths::kRemoteAddr);
     if (!value || !value->is<Array>()) return std::nullopt;
     return std::move(value->as<Array>());
 }
@@ -26,30 +27,35 @@ std::optional<WideInt> integer_item(const Array& items, std::size_t index) {
     return integer_of(items[index]);
 }
 
+// The identity's address, when the request has an identity at all.
+const std::optional<message::SocketAddress>* identity_address(const RsQzRequest& request) {
+    return request.client_identity ? &request.client_identity->address : nullptr;
+}
+
 }  // namespace
 
-std::optional<std::string> client_domain(const Cookies& cookies, const Identity& identity) {
-    if (identity) return identity->domain;
-    return read_text(cookies, paths::kClientDomain);
+std::optional<std::string> client_domain(const RsQzRequest& request) {
+    if (request.client_identity) return request.client_identity->domain;
+    return read_text(request.cookies, paths::kClientDomain);
 }
 
-std::optional<WideInt> client_type_code(const Cookies& cookies, const Identity& identity) {
-    if (identity) return WideInt{identity->client_type};
-    return read_integer(cookies, paths::kClientType);
+std::optional<WideInt> client_type_code(const RsQzRequest& request) {
+    if (request.client_identity) return WideInt{request.client_identity->client_type};
+    return read_integer(request.cookies, paths::kClientType);
 }
 
-std::optional<std::string_view> client_type_name(const Cookies& cookies, const Identity& identity) {
-    const auto code = client_type_code(cookies, identity);
+std::optional<std::string_view> client_type_name(const RsQzRequest& request) {
+    const auto code = client_type_code(request);
     if (!code) return kDefaultClientTypeName;
     return client_type_name_of(*code);
 }
 
-std::optional<RemoteAddr> remote_addr(const Cookies& cookies, const Identity& identity) {
-    if (identity) {
-        if (!identity->address) return std::nullopt;
-        return RemoteAddr{ip_address_text(identity->address->ip), identity->address->port};
+std::optional<RemoteAddr> remote_addr(const RsQzRequest& request) {
+    if (const auto* address = identity_address(request)) {
+        if (!*address) return std::nullopt;
+        return RemoteAddr{ip_address_text(**address), (*address)->port};
     }
-    const auto items = stored_remote_addr(cookies);
+    const auto items = stored_remote_addr(request);
     if (!items || items->size() != 2) return std::nullopt;
     auto ip = text_item(*items, 0);
     const auto port = integer_item(*items, 1);
@@ -57,21 +63,21 @@ std::optional<RemoteAddr> remote_addr(const Cookies& cookies, const Identity& id
     return RemoteAddr{std::move(*ip), *port};
 }
 
-std::optional<std::string> client_ip(const Cookies& cookies, const Identity& identity) {
-    if (identity) {
-        if (!identity->address) return std::nullopt;
-        return ip_address_text(identity->address->ip);
+std::optional<std::string> client_ip(const RsQzRequest& request) {
+    if (const auto* address = identity_address(request)) {
+        if (!*address) return std::nullopt;
+        return ip_address_text(**address);
     }
-    const auto items = stored_remote_addr(cookies);
+    const auto items = stored_remote_addr(request);
     return items ? text_item(*items, 0) : std::nullopt;
 }
 
-std::optional<WideInt> client_port(const Cookies& cookies, const Identity& identity) {
-    if (identity) {
-        if (!identity->address) return std::nullopt;
-        return WideInt{identity->address->port};
+std::optional<WideInt> client_port(const RsQzRequest& request) {
+    if (const auto* address = identity_address(request)) {
+        if (!*address) return std::nullopt;
+        return WideInt{(*address)->port};
     }
-    const auto items = stored_remote_addr(cookies);
+    const auto items = stored_remote_addr(request);
     return items ? integer_item(*items, 1) : std::nullopt;
 }
 

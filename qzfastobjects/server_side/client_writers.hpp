@@ -14,11 +14,12 @@
 
 #include "qzfastobjects/cookies/cookie_errors.hpp"
 #include "qzfastobjects/cookies/cookie_store.hpp"
+#include "qzfastobjects/message/rs_qz_request.hpp"
 #include "qzfastobjects/serialization/value.hpp"
 
 namespace qzfastobjects::server_side {
 
-using cookies::Cookies;
+using message::RsQzRequest;
 using cookies::Result;
 using cookies::WireError;
 
@@ -29,12 +30,12 @@ struct RemoteAddrInput {
 };
 
 // Stores Str domain at "client" / "domain".
-Result<void, WireError> set_client_domain(Cookies& cookies, std::string_view domain);
+Result<void, WireError> set_client_domain(RsQzRequest& request, std::string_view domain);
 
 // Stores [Str ip, Int port] at "client" / "remote_addr", or Nil when none is given.
-Result<void, WireError> set_remote_addr(Cookies& cookies, std::optional<RemoteAddrInput> addr);
+Result<void, WireError> set_remote_addr(RsQzRequest& request, std::optional<RemoteAddrInput> addr);
 
 // The one write behind the writers above and assembly_server: `value` at "client" / `field`.
-Result<void, WireError> set_client_field(Cookies& cookies, std::string_view field, serialization::Value value);
+Result<void, WireError> set_client_field(cookies::Cookies& cookies, std::string_view field, serialization::Value value);
 
 }  // namespace qzfastobjects::server_side

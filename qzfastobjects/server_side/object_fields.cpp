@@ -5,36 +5,40 @@
 #include "qzfastobjects/zvis/object_types.hpp"
 
 namespace qzfastobjects::server_side {
+namespace {
 
-std::string object_name(const Cookies& cookies) { return read_text(cookies, paths::kObjectName).value_or(""); }
-
-std::string object_nickname(const Cookies& cookies) {
-    return read_text(cookies, paths::kObjectNickname).value_or("");
+std::string text_or_empty(const RsQzRequest& request, cookies::CookiePath path) {
+    return read_text(request.cookies, path).value_or("");
 }
 
-std::string object_description(const Cookies& cookies) {
-    return read_text(cookies, paths::kObjectDescription).value_or("");
+WideInt integer_or_zero(const RsQzRequest& request, cookies::CookiePath path) {
+    return read_integer(request.cookies, path).value_or(0);
 }
 
-std::optional<WideInt> object_owner(const Cookies& cookies) { return read_integer(cookies, paths::kObjectOwner); }
+}  // namespace
 
-WideInt zvisid(const Cookies& cookies) { return read_integer(cookies, paths::kZvisid).value_or(0); }
+std::string object_name(const RsQzRequest& request) { return text_or_empty(request, paths::kObjectName); }
+std::string object_nickname(const RsQzRequest& request) { return text_or_empty(request, paths::kObjectNickname); }
+std::string object_description(const RsQzRequest& request) { return text_or_empty(request, paths::kObjectDescription); }
 
-WideInt object_type_code(const Cookies& cookies) { return read_integer(cookies, paths::kObjectType).value_or(0); }
+std::optional<WideInt> object_owner(const RsQzRequest& request) {
+    return read_integer(request.cookies, paths::kObjectOwner);
+}
 
-WideInt session_id(const Cookies& cookies) { return read_integer(cookies, paths::kSessionId).value_or(0); }
+WideInt zvisid(const RsQzRequest& request) { return integer_or_zero(request, paths::kZvisid); }
+WideInt object_type_code(const RsQzRequest& request) { return integer_or_zero(request, paths::kObjectType); }
+WideInt session_id(const RsQzRequest& request) { return integer_or_zero(request, paths::kSessionId); }
+WideInt viewing_type(const RsQzRequest& request) { return integer_or_zero(request, paths::kViewingType); }
 
-WideInt viewing_type(const Cookies& cookies) { return read_integer(cookies, paths::kViewingType).value_or(0); }
-
-std::string_view object_type_name(const Cookies& cookies) {
+std::string_view object_type_name(const RsQzRequest& request) {
     constexpr std::string_view kDefault = "vok";
-    const auto code = as_int64(object_type_code(cookies));
+    const auto code = as_int64(object_type_code(request));
     if (!code) return kDefault;
     return zvis::zvis_object_type_name(*code).value_or(kDefault);
 }
 
-bool officially_confirmed(const Cookies& cookies) {
-    const auto value = read_path(cookies, paths::kOfficiallyConfirmed);
+bool officially_confirmed(const RsQzRequest& request) {
+    const auto value = read_path(request.cookies, paths::kOfficiallyConfirmed);
     return value && value->is<bool>() && value->as<bool>();
 }
 

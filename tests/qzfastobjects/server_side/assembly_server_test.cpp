@@ -22,7 +22,7 @@ struct AssemblyCase {
     std::optional<Value> domain;  // at "client" / "domain"
     std::optional<Value> flag;    // at "qz" / "net" / "qz"
     std::optional<Value> addr;    // at "client" / "remote_addr"
-    Identity id;
+    std::optional<ClientIdentity> id;
     const char* expected;  // "code N" read back from the cookies, or the error
 };
 
@@ -35,20 +35,20 @@ Cookies request_cookies(Form form, const AssemblyCase& c) {
     return cookies_in(form, cookies);
 }
 
-std::string assembled(Cookies store, const Identity& id) {
-    const Cookies before = store;
-    const auto result = assembly_server(store, id);
+std::string assembled(Cookies cookies, const std::optional<ClientIdentity>& id) {
+    RsQzRequest request = request_of(std::move(cookies), id);
+    const Cookies before = request.cookies;
+    const auto result = assembly_server(request);
     if (!result) {
-        EXPECT_TRUE(store.shares_bytes_with(before));
+        EXPECT_TRUE(request.cookies.shares_bytes_with(before));
         return result.error().debug();
     }
-    return "code " + shown_int(client_type_code(store, std::nullopt));
+    return "code " + shown_int(client_type_code(request_of(request.cookies)));
 }
 
 const std::string kShield = std::string(kOriginShieldSuffix);
 Value text(const std::string& s) { return str(s); }
 Value addr(const char* ip, std::int64_t port = 1) { return array({str(ip), num(port)}); }
-SocketAddress at(IpAddress ip) { return SocketAddress{ip, 4000}; }
 
 TEST(AssemblyServer, ClassifiesTheClient) {
     const AssemblyCase cases[] = {
@@ -121,11 +121,11 @@ TEST(AssemblyServer, AnIdentityTakesPrecedence) {
         {"identity domain", text("x.core"), {}, {}, identity("a~zvis"), "code 4"},
         {"identity domain without cookies", {}, {}, {}, identity("node.zvis"), "code 0"},
         {"identity without an address", text("example"), {}, addr("127.0.0.1"), identity("example"), "code 2"},
-        {"identity at ::1", {}, {}, addr("10.0.0.1"), identity("example", at(v6({0, 0, 0, 0, 0, 0, 0, 1}))), "code 5"},
+        {"identity at ::1", {}, {}, addr("10.0.0.1"), identity("example", v6({0, 0, 0, 0, 0, 0, 0, 1})), "code 5"},
         {"identity at mapped 127.0.0.1", {}, {}, {},
-         identity("example", at(v6({0, 0, 0, 0, 0, 0xFFFF, 0x7F00, 1}))), "code 5"},
-        {"identity at 127.0.0.1", {}, {}, {}, identity("example", at(v4(127, 0, 0, 1))), "code 5"},
-        {"identity at 127.0.0.2", {}, {}, addr("127.0.0.1"), identity("example", at(v4(127, 0, 0, 2))), "code 2"},
+         identity("example", v6({0, 0, 0, 0, 0, 0xFFFF, 0x7F00, 1})), "code 5"},
+        {"identity at 127.0.0.1", {}, {}, {}, identity("example", v4(127, 0, 0, 1)), "code 5"},
+        {"identity at 127.0.0.2", {}, {}, addr("127.0.0.1"), identity("example", v4(127, 0, 0, 2)), "code 2"},
         // The flag is a cookie whatever the identity.
         {"identity shield under the flag", {}, num(1), {}, identity("a." + kShield), "code 1"},
         {"identity's client type is not used", {}, {}, {}, identity("example", std::nullopt, 0), "code 2"},
@@ -141,13 +141,13 @@ TEST(AssemblyServer, AnIdentityTakesPrecedence) {
 }
 
 TEST(AssemblyServer, RewritesPlainMapCookiesAsAnFdmapKeepingTheirOrder) {
-    Cookies store(encoded(Value(Map{
+    RsQzRequest request = request_of(Cookies(encoded(Value(Map{
         {str("a"), num(1)},
         {str("client"), map({{str("client-type"), num(9)}, {str("domain"), str("a~zvis")}})},
         {num(7), str("seven")},
-    })));
-    ASSERT_TRUE(assembly_server(store, std::nullopt).has_value());
-    EXPECT_EQ(to_hex(store.bytes()), to_hex(fdmap_bytes({
+    }))));
+    ASSERT_TRUE(assembly_server(request).has_value());
+    EXPECT_EQ(to_hex(request.cookies.bytes()), to_hex(fdmap_bytes({
                                          {str("a"), num(1)},
                                          {str("client"), map({{str("client-type"), num(4)}, {str("domain"), str("a~zvis")}})},
                                          {num(7), str("seven")},

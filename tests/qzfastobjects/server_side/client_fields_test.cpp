@@ -11,12 +11,13 @@ namespace {
 using namespace testing;
 
 // Every client reader's answer on one line.
-std::string client_summary(const Cookies& c, const Identity& id) {
-    const auto addr = remote_addr(c, id);
-    return "domain=" + shown_text(client_domain(c, id)) + " type=" + shown_int(client_type_code(c, id)) + "/" +
-           shown_text(client_type_name(c, id)) + " addr=" +
+std::string client_summary(const Cookies& cookies, std::optional<ClientIdentity> id) {
+    const RsQzRequest r = request_of(cookies, std::move(id));
+    const auto addr = remote_addr(r);
+    return "domain=" + shown_text(client_domain(r)) + " type=" + shown_int(client_type_code(r)) + "/" +
+           shown_text(client_type_name(r)) + " addr=" +
            (addr ? "(\"" + addr->ip + "\"," + wide_text(addr->port) + ")" : "none") + " ip=" +
-           shown_text(client_ip(c, id)) + " port=" + shown_int(client_port(c, id));
+           shown_text(client_ip(r)) + " port=" + shown_int(client_port(r));
 }
 
 Map client_fields(Map fields) { return {{str("client"), Value(std::move(fields))}}; }
@@ -92,11 +93,11 @@ TEST(ClientFields, AnIdentityTakesPrecedenceOverTheCookies) {
         ClientIdentity id;
         const char* expected;
     } cases[] = {
-        {"v4 address", identity("a.core", SocketAddress{v4(10, 0, 0, 1), 443}, 0),
+        {"v4 address", identity("a.core", v4(10, 0, 0, 1, 443), 0),
          "domain=\"a.core\" type=0/\"qz\" addr=(\"10.0.0.1\",443) ip=\"10.0.0.1\" port=443"},
-        {"v6 address", identity("b~zvis", SocketAddress{v6({0x2001, 0xDB8, 0, 0, 0, 0, 0, 1}), 0}, 4),
+        {"v6 address", identity("b~zvis", v6({0x2001, 0xDB8, 0, 0, 0, 0, 0, 1}, 0), 4),
          "domain=\"b~zvis\" type=4/\"client\" addr=(\"2001:db8::1\",0) ip=\"2001:db8::1\" port=0"},
-        {"mapped v4 address", identity("c", SocketAddress{v6({0, 0, 0, 0, 0, 0xFFFF, 0x7F00, 1}), 65535}, 5),
+        {"mapped v4 address", identity("c", v6({0, 0, 0, 0, 0, 0xFFFF, 0x7F00, 1}, 65535), 5),
          "domain=\"c\" type=5/\"local\" addr=(\"::ffff:127.0.0.1\",65535) ip=\"::ffff:127.0.0.1\" port=65535"},
         // No address: none, although the cookies hold one.
         {"no address", identity("d", std::nullopt, 2), "domain=\"d\" type=2/\"server\" addr=none ip=none port=none"},

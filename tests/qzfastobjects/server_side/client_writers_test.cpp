@@ -12,21 +12,21 @@ namespace {
 
 using namespace testing;
 
-using Writer = std::function<Result<void, WireError>(Cookies&)>;
+using Writer = std::function<Result<void, WireError>(RsQzRequest&)>;
 
 // The new bytes in hex, or "error " and the error; a failed write must keep the very buffer.
-std::string written(const Bytes& input, const Writer& write) {
-    Cookies store(input);
-    const Cookies before = store;
-    const auto result = write(store);
-    if (result) return to_hex(store.bytes());
-    EXPECT_TRUE(store.shares_bytes_with(before));
+std::string written(const Bytes& input, const Writer& write, std::optional<ClientIdentity> id = std::nullopt) {
+    RsQzRequest request = request_of(Cookies(input), id);
+    const Cookies before = request.cookies;
+    const auto result = write(request);
+    if (result) return to_hex(request.cookies.bytes());
+    EXPECT_TRUE(request.cookies.shares_bytes_with(before));
     return "error " + result.error().debug();
 }
 
 std::string fdmap_hex(const Map& entries) { return to_hex(fdmap_bytes(entries)); }
 
-const Writer kSetDomain = [](Cookies& c) { return set_client_domain(c, "a.core"); };
+const Writer kSetDomain = [](RsQzRequest& c) { return set_client_domain(c, "a.core"); };
 
 TEST(ClientWriters, SetClientDomainRewritesTheCookiesAsAnFdmap) {
     const Value domain = str("a.core");
@@ -66,7 +66,7 @@ TEST(ClientWriters, SetClientDomainRewritesTheCookiesAsAnFdmap) {
 }
 
 TEST(ClientWriters, TheFirstWriteGivesThisFdmap) {
-    EXPECT_EQ(written({}, [](Cookies& c) { return set_client_domain(c, "a"); }),
+    EXPECT_EQ(written({}, [](RsQzRequest& c) { return set_client_domain(c, "a"); }),
               to_hex(hex("C7 13 1E 01 A6 63 6C 69 65 6E 74 00 81 A6 64 6F 6D 61 69 6E A1 61")));
 }
 
@@ -83,16 +83,16 @@ TEST(ClientWriters, SetRemoteAddrStoresThePairOrNil) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(written(input, [&](Cookies& s) { return set_remote_addr(s, c.addr); }),
+        EXPECT_EQ(written(input, [&](RsQzRequest& s) { return set_remote_addr(s, c.addr); }),
                   fdmap_hex({{str("client"), map({{str("domain"), str("d")}, {str("remote_addr"), c.stored}})}}));
     }
 
     // And the readers see it.
-    Cookies store;
-    ASSERT_TRUE(set_remote_addr(store, RemoteAddrInput{"10.0.0.1", 8080}).has_value());
-    EXPECT_EQ(remote_addr(store, std::nullopt), (RemoteAddr{"10.0.0.1", 8080}));
-    ASSERT_TRUE(set_remote_addr(store, std::nullopt).has_value());
-    EXPECT_EQ(client_ip(store, std::nullopt), std::nullopt);
+    RsQzRequest request;
+    ASSERT_TRUE(set_remote_addr(request, RemoteAddrInput{"10.0.0.1", 8080}).has_value());
+    EXPECT_EQ(remote_addr(request), (RemoteAddr{"10.0.0.1", 8080}));
+    ASSERT_TRUE(set_remote_addr(request, std::nullopt).has_value());
+    EXPECT_EQ(client_ip(request), std::nullopt);
 }
 
 // No write turns cookies it cannot read or write into a map of the new field: each fails with
@@ -114,22 +114,25 @@ TEST(ClientWriters, AFailedWriteLeavesTheCookiesUnchanged) {
         {"client a damaged embedded fdmap", hex("81 A6 63 6C 69 65 6E 74 C7 02 1E 05 00"),
          "Invalid(\"fdmap count exceeds payload\")"},
         {"entry deeper than the encoder writes", too_deep, "Invalid(\"fdmap msgpack value\")"},
+        // Another entry's damaged embedded fdmap would be written out as cookies a peer refuses.
+        {"other entry a damaged embedded fdmap", hex("82 A1 61 01 A1 62 C7 05 1E 01 A1 78 10 01"),
+         "Invalid(\"fdmap noncanonical offset\")"},
     };
-    const ClientIdentity id = identity("shop.example");
     const struct {
         const char* name;
         Writer write;
     } writers[] = {
         {"set_client_domain", kSetDomain},
-        {"set_remote_addr", [](Cookies& c) { return set_remote_addr(c, RemoteAddrInput{"1.2.3.4", 80}); }},
-        {"set_remote_addr none", [](Cookies& c) { return set_remote_addr(c, std::nullopt); }},
-        {"assembly_server with an identity", [&](Cookies& c) { return assembly_server(c, id); }},
+        {"set_remote_addr", [](RsQzRequest& c) { return set_remote_addr(c, RemoteAddrInput{"1.2.3.4", 80}); }},
+        {"set_remote_addr none", [](RsQzRequest& c) { return set_remote_addr(c, std::nullopt); }},
+        {"assembly_server", [](RsQzRequest& c) { return assembly_server(c); }},
     };
     for (const auto& input : inputs) {
         SCOPED_TRACE(input.name);
         for (const auto& writer : writers) {
             SCOPED_TRACE(writer.name);
-            EXPECT_EQ(written(input.input, writer.write), std::string("error ") + input.error);
+            // With an identity, so that the domain is known whatever the cookies hold.
+            EXPECT_EQ(written(input.input, writer.write, identity("shop.example")), std::string("error ") + input.error);
         }
     }
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qzfastobjects/server_side/client_identity.hpp"
+#include "qzfastobjects/server_side/address_text.hpp"
 #include "server_side_test_support.hpp"
 
 namespace qzfastobjects::server_side {
@@ -10,7 +10,7 @@ using namespace testing;
 
 TEST(IpAddressText, WritesTheStandardForm) {
     const struct {
-        IpAddress ip;
+        SocketAddress ip;
         const char* text;
     } cases[] = {
         {v4(127, 0, 0, 1), "127.0.0.1"},

@@ -11,7 +11,8 @@ namespace {
 using namespace testing;
 
 // Every object reader's answer on one line.
-std::string object_summary(const Cookies& c) {
+std::string object_summary(const Cookies& cookies) {
+    const RsQzRequest c = request_of(cookies);
     return "name=\"" + object_name(c) + "\" owner=" + shown_int(object_owner(c)) + " zvisid=" + wide_text(zvisid(c)) +
            " nickname=\"" + object_nickname(c) + "\" type=" + wide_text(object_type_code(c)) + "/" +
            std::string(object_type_name(c)) + " session=" + wide_text(session_id(c)) + " description=\"" +
@@ -69,41 +70,41 @@ TEST(ObjectFields, ValueKindsDecideTheResult) {
     const struct {
         const char* field;
         Value stored;
-        std::string (*reader)(const Cookies&);
+        std::string (*reader)(const RsQzRequest&);
         const char* expected;
     } cases[] = {
-        {"name", num(1), [](const Cookies& c) { return object_name(c); }, ""},
-        {"name", Value(serialization::Bin{{0x61}}), [](const Cookies& c) { return object_name(c); }, ""},
-        {"nickname", Value(), [](const Cookies& c) { return object_nickname(c); }, ""},
-        {"description", str("d"), [](const Cookies& c) { return object_description(c); }, "d"},
-        {"owner", str("5"), [](const Cookies& c) { return shown_int(object_owner(c)); }, "none"},
-        {"owner", num(0), [](const Cookies& c) { return shown_int(object_owner(c)); }, "0"},
-        {"owner", Value(1.0), [](const Cookies& c) { return shown_int(object_owner(c)); }, "none"},
-        {"zvisid", num(-5), [](const Cookies& c) { return wide_text(zvisid(c)); }, "-5"},
-        {"zvisid", Value(serialization::BigInt{{0x01, 0x00}}), [](const Cookies& c) { return wide_text(zvisid(c)); }, "0"},
-        {"session_id", boolean(true), [](const Cookies& c) { return wide_text(session_id(c)); }, "0"},
-        {"viewing_type", uint(1u << 31), [](const Cookies& c) { return wide_text(viewing_type(c)); }, "2147483648"},
+        {"name", num(1), [](const RsQzRequest& c) { return object_name(c); }, ""},
+        {"name", Value(serialization::Bin{{0x61}}), [](const RsQzRequest& c) { return object_name(c); }, ""},
+        {"nickname", Value(), [](const RsQzRequest& c) { return object_nickname(c); }, ""},
+        {"description", str("d"), [](const RsQzRequest& c) { return object_description(c); }, "d"},
+        {"owner", str("5"), [](const RsQzRequest& c) { return shown_int(object_owner(c)); }, "none"},
+        {"owner", num(0), [](const RsQzRequest& c) { return shown_int(object_owner(c)); }, "0"},
+        {"owner", Value(1.0), [](const RsQzRequest& c) { return shown_int(object_owner(c)); }, "none"},
+        {"zvisid", num(-5), [](const RsQzRequest& c) { return wide_text(zvisid(c)); }, "-5"},
+        {"zvisid", Value(serialization::BigInt{{0x01, 0x00}}), [](const RsQzRequest& c) { return wide_text(zvisid(c)); }, "0"},
+        {"session_id", boolean(true), [](const RsQzRequest& c) { return wide_text(session_id(c)); }, "0"},
+        {"viewing_type", uint(1u << 31), [](const RsQzRequest& c) { return wide_text(viewing_type(c)); }, "2147483648"},
         // Type names: only codes of the table have one.
-        {"object_type", num(2), [](const Cookies& c) { return std::string(object_type_name(c)); }, "user"},
-        {"object_type", num(255), [](const Cookies& c) { return std::string(object_type_name(c)); }, "freenet"},
-        {"object_type", num(1), [](const Cookies& c) { return std::string(object_type_name(c)); }, "vok"},
-        {"object_type", num(10), [](const Cookies& c) { return std::string(object_type_name(c)); }, "vok"},
-        {"object_type", num(-1), [](const Cookies& c) { return std::string(object_type_name(c)); }, "vok"},
-        {"object_type", num(std::int64_t{1} << 32), [](const Cookies& c) { return std::string(object_type_name(c)); }, "vok"},
-        {"object_type", uint(18446744073709551615u), [](const Cookies& c) { return std::string(object_type_name(c)); }, "vok"},
-        {"object_type", str("2"), [](const Cookies& c) { return std::string(object_type_name(c)); }, "vok"},
-        {"object_type", str("2"), [](const Cookies& c) { return wide_text(object_type_code(c)); }, "0"},
-        {"object_type", num(1), [](const Cookies& c) { return wide_text(object_type_code(c)); }, "1"},
+        {"object_type", num(2), [](const RsQzRequest& c) { return std::string(object_type_name(c)); }, "user"},
+        {"object_type", num(255), [](const RsQzRequest& c) { return std::string(object_type_name(c)); }, "freenet"},
+        {"object_type", num(1), [](const RsQzRequest& c) { return std::string(object_type_name(c)); }, "vok"},
+        {"object_type", num(10), [](const RsQzRequest& c) { return std::string(object_type_name(c)); }, "vok"},
+        {"object_type", num(-1), [](const RsQzRequest& c) { return std::string(object_type_name(c)); }, "vok"},
+        {"object_type", num(std::int64_t{1} << 32), [](const RsQzRequest& c) { return std::string(object_type_name(c)); }, "vok"},
+        {"object_type", uint(18446744073709551615u), [](const RsQzRequest& c) { return std::string(object_type_name(c)); }, "vok"},
+        {"object_type", str("2"), [](const RsQzRequest& c) { return std::string(object_type_name(c)); }, "vok"},
+        {"object_type", str("2"), [](const RsQzRequest& c) { return wide_text(object_type_code(c)); }, "0"},
+        {"object_type", num(1), [](const RsQzRequest& c) { return wide_text(object_type_code(c)); }, "1"},
         // Only the boolean true confirms.
-        {"of_conf", boolean(false), [](const Cookies& c) { return std::to_string(officially_confirmed(c)); }, "0"},
-        {"of_conf", num(1), [](const Cookies& c) { return std::to_string(officially_confirmed(c)); }, "0"},
-        {"of_conf", str("true"), [](const Cookies& c) { return std::to_string(officially_confirmed(c)); }, "0"},
+        {"of_conf", boolean(false), [](const RsQzRequest& c) { return std::to_string(officially_confirmed(c)); }, "0"},
+        {"of_conf", num(1), [](const RsQzRequest& c) { return std::to_string(officially_confirmed(c)); }, "0"},
+        {"of_conf", str("true"), [](const RsQzRequest& c) { return std::to_string(officially_confirmed(c)); }, "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " = " + to_hex(encoded(c.stored)));
         for (Form form : kForms) {
             SCOPED_TRACE(form_name(form));
-            EXPECT_EQ(c.reader(cookies_in(form, zvis_fields({{str(c.field), c.stored}}))), c.expected);
+            EXPECT_EQ(c.reader(request_of(cookies_in(form, zvis_fields({{str(c.field), c.stored}})))), c.expected);
         }
     }
 }
@@ -116,7 +117,7 @@ TEST(ObjectFields, TheFirstOfEqualKeysIsRead) {
     };
     for (Form form : kForms) {
         SCOPED_TRACE(form_name(form));
-        const Cookies store = cookies_in(form, cookies);
+        const RsQzRequest store = request_of(cookies_in(form, cookies));
         EXPECT_EQ(object_name(store), "first");
         EXPECT_EQ(wide_text(zvisid(store)), "0");
     }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "qzfastobjects/server_side/client_identity.hpp"
+#include "qzfastobjects/message/rs_qz_request.hpp"
 #include "qzfastobjects/server_side/wide_int.hpp"
 #include "tests/qzfastobjects/cookies/cookies_test_support.hpp"
 
@@ -22,22 +22,41 @@ using serialization::Array;
 using serialization::Map;
 using serialization::Value;
 
-inline IpAddress v4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
-    return Ipv4Address{{a, b, c, d}};
+using message::ClientIdentity;
+using message::RsQzRequest;
+using message::SocketAddress;
+
+inline SocketAddress v4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, std::uint16_t port = 0) {
+    SocketAddress address;
+    address.family = SocketAddress::Family::V4;
+    address.octets[0] = a, address.octets[1] = b, address.octets[2] = c, address.octets[3] = d;
+    address.port = port;
+    return address;
 }
 
-inline IpAddress v6(std::array<std::uint16_t, 8> groups) {
-    Ipv6Address ip;
+inline SocketAddress v6(std::array<std::uint16_t, 8> groups, std::uint16_t port = 0) {
+    SocketAddress address;
+    address.family = SocketAddress::Family::V6;
     for (std::size_t i = 0; i < 8; ++i) {
-        ip.octets[2 * i] = static_cast<std::uint8_t>(groups[i] >> 8);
-        ip.octets[2 * i + 1] = static_cast<std::uint8_t>(groups[i]);
+        address.octets[2 * i] = static_cast<std::uint8_t>(groups[i] >> 8);
+        address.octets[2 * i + 1] = static_cast<std::uint8_t>(groups[i]);
     }
-    return ip;
+    address.port = port;
+    return address;
 }
 
 inline ClientIdentity identity(std::string domain, std::optional<SocketAddress> address = std::nullopt,
                                std::int64_t client_type = 2) {
     return ClientIdentity{std::move(domain), address, client_type};
+}
+
+// A request as the server holds it on ingress: its cookies and, when the transport set one,
+// its identity.
+inline RsQzRequest request_of(Cookies cookies, std::optional<ClientIdentity> id = std::nullopt) {
+    RsQzRequest request;
+    request.cookies = std::move(cookies);
+    request.client_identity = std::move(id);
+    return request;
 }
 
 inline Value uint(std::uint64_t v) { return Value(serialization::UInt{v}); }

@@ -1,9 +1,12 @@
-#include "qzfastobjects/server_side/client_identity.hpp"
+#include "qzfastobjects/server_side/address_text.hpp"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace qzfastobjects::server_side {
 namespace {
+
+using Octets = std::array<std::uint8_t, 16>;
 
 void append_dotted(std::string& out, const std::uint8_t* octets) {
     for (int i = 0; i < 4; ++i) {
@@ -12,17 +15,11 @@ void append_dotted(std::string& out, const std::uint8_t* octets) {
     }
 }
 
-std::string text_of(const Ipv4Address& ip) {
-    std::string out;
-    append_dotted(out, ip.octets.data());
-    return out;
-}
-
 // ::ffff:0:0/96 in front of the IPv4 address.
-bool is_ipv4_mapped(const Ipv6Address& ip) {
+bool is_ipv4_mapped(const Octets& octets) {
     for (std::size_t i = 0; i < 10; ++i)
-        if (ip.octets[i] != 0) return false;
-    return ip.octets[10] == 0xFF && ip.octets[11] == 0xFF;
+        if (octets[i] != 0) return false;
+    return octets[10] == 0xFF && octets[11] == 0xFF;
 }
 
 void append_group(std::string& out, unsigned group) {
@@ -36,19 +33,17 @@ void append_group(std::string& out, unsigned group) {
     }
 }
 
-std::string text_of(const Ipv6Address& ip) {
-    if (is_ipv4_mapped(ip)) {
-        std::string out = "::ffff:";
-        append_dotted(out, ip.octets.data() + 12);
-        return out;
-    }
+std::string ipv6_text(const Octets& octets) {
     unsigned groups[8];
-    for (int i = 0; i < 8; ++i) groups[i] = unsigned{ip.octets[2 * i]} << 8 | ip.octets[2 * i + 1];
+    for (int i = 0; i < 8; ++i) groups[i] = unsigned{octets[2 * i]} << 8 | octets[2 * i + 1];
 
     // The first longest run of zero groups; a lone zero group is written out.
     int best_start = -1, best_len = 1;
     for (int i = 0; i < 8;) {
-        if (groups[i] != 0) { ++i; continue; }
+        if (groups[i] != 0) {
+            ++i;
+            continue;
+        }
         int end = i;
         while (end < 8 && groups[end] == 0) ++end;
         if (end - i > best_len) best_start = i, best_len = end - i;
@@ -70,8 +65,17 @@ std::string text_of(const Ipv6Address& ip) {
 
 }  // namespace
 
-std::string ip_address_text(const IpAddress& ip) {
-    return std::visit([](const auto& address) { return text_of(address); }, ip);
+std::string ip_address_text(const message::SocketAddress& address) {
+    std::string out;
+    if (address.family == message::SocketAddress::Family::V4) {
+        append_dotted(out, address.octets.data());
+    } else if (is_ipv4_mapped(address.octets)) {
+        out = "::ffff:";
+        append_dotted(out, address.octets.data() + 12);
+    } else {
+        out = ipv6_text(address.octets);
+    }
+    return out;
 }
 
 }  // namespace qzfastobjects::server_side
