@@ -2,12 +2,11 @@
 // The client classification: the server sorts a request's client domain into a client type
 // and stores the code at "client" / "client-type" of the cookies.
 
-#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "qzfastobjects/cookies/cookie_errors.hpp"
-#include "qzfastobjects/cookies/cookie_store.hpp"
 #include "qzfastobjects/serialization/value.hpp"
 #include "qzfastobjects/server_side/client_fields.hpp"
 #include "qzfastobjects/server_side/client_types.hpp"
