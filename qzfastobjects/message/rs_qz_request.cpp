@@ -20,13 +20,14 @@ std::optional<ByteSpan> cookie_section(const RsQzRequest& request) {
     return request.cookies.bytes();
 }
 
+std::size_t request_cookie_length(const RsQzRequest& request) { return request.cookies.bytes().size(); }
+
 frame::RequestFrameHeader frame_header(const RsQzRequest& request, std::string_view url_text,
-                                       std::optional<ByteSpan> cookies, std::optional<std::uint64_t> body_length) {
+                                       std::optional<ByteSpan> cookies, frame::PayloadMode mode,
+                                       std::uint64_t declared_length) {
     frame::RequestFrameHeader header;
-    if (body_length) {
-        header.payload_mode = frame::PayloadMode::Declared;
-        header.declared_length = *body_length;
-    }
+    header.payload_mode = mode;
+    header.declared_length = mode == frame::PayloadMode::Declared ? declared_length : 0;
     header.transport = request.transport.view();
     header.method = request.method.view();
     header.route = request.route.view();
@@ -64,8 +65,8 @@ Result<void, WireError> write_request_frame(const RsQzRequest& request, std::opt
     const std::size_t cookie_length = cookies ? cookies->size() : 0;
     const std::size_t body_length = body ? body->size() : 0;
     out.reserve(out.size() + scratch.text().size() + cookie_length + body_length + kHeaderSlack);
-    const std::optional<std::uint64_t> declared = body ? std::optional<std::uint64_t>(body->size()) : std::nullopt;
-    QZ_TRY(frame::encode_request_header(frame_header(request, scratch.text(), cookies, declared), out));
+    const frame::PayloadMode mode = body ? frame::PayloadMode::Declared : frame::PayloadMode::None;
+    QZ_TRY(frame::encode_request_header(frame_header(request, scratch.text(), cookies, mode, body_length), out));
     if (body) common::append(out, *body);
     return {};
 }
@@ -76,7 +77,9 @@ Result<Bytes, WireError> write_request_frame_header(const RsQzRequest& request, 
     render_url(request, scratch);
     Bytes out;
     out.reserve(scratch.text().size() + (cookies ? cookies->size() : 0) + kHeaderSlack);
-    QZ_TRY(frame::encode_request_header(frame_header(request, scratch.text(), cookies, body_length), out));
+    const frame::PayloadMode mode = body_length ? frame::PayloadMode::Declared : frame::PayloadMode::None;
+    QZ_TRY(frame::encode_request_header(frame_header(request, scratch.text(), cookies, mode, body_length.value_or(0)),
+                                        out));
     return out;
 }
 
@@ -98,6 +101,17 @@ Result<Bytes, WireError> RsQzRequest::serialize_header() const {
     const std::optional<std::uint64_t> length =
         wire.has_body() ? std::optional<std::uint64_t>(wire.bytes().size()) : std::nullopt;
     return write_request_frame_header(*this, cookie_section(*this), length);
+}
+
+Result<Bytes, WireError> RsQzRequest::serialize_header(frame::PayloadMode mode, std::uint64_t declared_length) const {
+    UrlScratchLease scratch;
+    render_url(*this, scratch);
+    const frame::RequestFrameHeader header =
+        frame_header(*this, scratch.text(), cookie_section(*this), mode, declared_length);
+    Bytes out;
+    out.reserve(scratch.text().size() + request_cookie_length(*this) + kHeaderSlack);
+    QZ_TRY(frame::encode_request_header(header, out));
+    return out;
 }
 
 Result<RsQzRequest, WireError> RsQzRequest::deserialize(ByteSpan frame) {

@@ -46,6 +46,9 @@ struct RsQzRequest {
     Result<Bytes, WireError> serialize_to_vec() const;
     // The header alone, announcing the body's real length; errors as serialize.
     Result<Bytes, WireError> serialize_header() const;
+    // The header alone for a body a transport sends later, with the mode and length given
+    // (as the response's); the body itself is not looked at.
+    Result<Bytes, WireError> serialize_header(frame::PayloadMode mode, std::uint64_t declared_length) const;
 
     // One whole frame. Checked in this order: the header, the body range (none and
     // declared bodies must end the buffer: Truncated when short, "Trailing bytes" when

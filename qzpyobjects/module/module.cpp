@@ -14,9 +14,12 @@
 #include "qzpyobjects/glue/module_add.hpp"
 #include "qzpyobjects/header/container_header_function.hpp"
 #include "qzpyobjects/m1/m1_functions.hpp"
+#include "qzpyobjects/message/qz_request_class.hpp"
+#include "qzpyobjects/message/qz_response_class.hpp"
 #include "qzpyobjects/msgpack/msgpack_functions.hpp"
-#include "qzpyobjects/tables/core_tables.hpp"
 #include "qzpyobjects/payload/payload_classes.hpp"
+#include "qzpyobjects/server_side/server_views.hpp"
+#include "qzpyobjects/tables/core_tables.hpp"
 #include "qzpyobjects/typed/typed_functions.hpp"
 #include "qzpyobjects/typed/typed_value.hpp"
 #include "qzpyobjects/url/url_object.hpp"
@@ -56,10 +59,10 @@ const ModuleItem kModuleItems[] = {
     class_item<container::FATManifestContainerClass>(),
     class_item<container::DMPContainerClass>(),
     class_item<body::TempDataObjectClass>(),
-    not_built_yet("QzClientView"),
-    not_built_yet("QzObjectView"),
-    not_built_yet("QZRequest"),
-    not_built_yet("_QZResponse"),
+    class_item<server_side::QzClientViewClass>(),
+    class_item<server_side::QzObjectViewClass>(),
+    class_item<message::QZRequestClass>(),
+    class_item<message::QZResponseClass>(),
     // register_core_tables
     function_item<tables::core_tables_function>(),
     // register_header_items

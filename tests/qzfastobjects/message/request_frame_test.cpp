@@ -108,6 +108,31 @@ TEST(RequestFrame, HeaderIsTheWholeFramesPrefixForEveryBodyKind) {
     }
 }
 
+TEST(RequestFrame, AStreamHeaderDeclaresTheModeItIsGivenWithoutLookingAtTheBody) {
+    payload::PayloadProducer producer;
+    RsQzRequest streamed = request("get");
+    streamed.cookies = cookies::Cookies(kCookies20);
+    streamed.body = producer.payload();
+    RsQzRequest whole = request("get");
+    whole.cookies = cookies::Cookies(kCookies20);
+    whole.body = stp_of_size(300);
+
+    const auto declared = streamed.serialize_header(frame::PayloadMode::Declared, 300);
+    EXPECT_EQ(hex_of(declared), hex_of(whole.serialize_header())) << "the header of a 300-byte body";
+
+    const auto to_end = streamed.serialize_header(frame::PayloadMode::ToEnd, 300);
+    ASSERT_TRUE(to_end);
+    const auto parsed = RsQzRequest::deserialize_header(*to_end);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->payload_mode, frame::PayloadMode::ToEnd);
+    EXPECT_EQ(parsed->header_length, to_end->size());
+    EXPECT_EQ(to_hex(parsed->request.cookies.bytes()), to_hex(kCookies20));
+
+    RsQzRequest bodiless = request("get");
+    bodiless.cookies = cookies::Cookies(kCookies20);
+    EXPECT_EQ(hex_of(streamed.serialize_header(frame::PayloadMode::None, 300)), hex_of(bodiless.serialize_header()));
+}
+
 TEST(RequestFrame, SerializeAppendsToWhatTheOutputHolds) {
     common::Bytes out = hex("01 02");
     ASSERT_TRUE(request("get").serialize(out));

@@ -1,0 +1,109 @@
+#pragma once
+// The members QZRequest and _QZResponse have in common, written once over the class: each
+// reads or edits the core message's cookies and body and the streaming source beside it.
+// `Class` is a NativeClass whose value is a MessageState.
+
+#include <optional>
+#include <utility>
+
+#include "qzfastobjects/body/temp_data_object.hpp"
+#include "qzpyobjects/body/temp_data_object_class.hpp"
+#include "qzpyobjects/cookies/cookies_class.hpp"
+#include "qzpyobjects/glue/errors.hpp"
+#include "qzpyobjects/glue/ref.hpp"
+#include "qzpyobjects/message/message_shared.hpp"
+#include "qzpyobjects/payload/payload_classes.hpp"
+
+namespace qzpyobjects::message::members {
+
+// A new Cookies sharing the message's immutable cookie bytes.
+template <class Class>
+PyObject* get_cookies(PyObject* self) {
+    auto state = Class::borrow_shared(self);
+    return state ? cookies::CookiesClass::wrap(state->core.cookies) : nullptr;
+}
+
+// The whole store is replaced, and only once the argument converted.
+template <class Class>
+int set_cookies(PyObject* self, PyObject* value) {
+    auto state = Class::borrow_exclusive(self);
+    if (!state) return -1;
+    std::optional<cookies::Store> store = cookies::extract_cookies_arg(value);
+    if (!store) return -1;
+    state->core.cookies = std::move(*store);
+    return 0;
+}
+
+inline bool body_is_empty(const qzfastobjects::payload::Payload& body) {
+    const auto* eager = body.eager();
+    return eager && eager->is_empty();
+}
+
+template <class Class>
+PyObject* get_has_payload(PyObject* self) {
+    auto state = Class::borrow_shared(self);
+    return state ? PyBool_FromLong(!body_is_empty(state->core.body)) : nullptr;
+}
+
+// The declared size of a source; else the length of the body's container bytes, measured
+// anew on every read.
+template <class Class>
+PyObject* get_payload_size(PyObject* self) {
+    auto state = Class::borrow_shared(self);
+    if (!state) return nullptr;
+    if (state->stream) {
+        if (!state->stream->declared_size) Py_RETURN_NONE;
+        return PyLong_FromUnsignedLongLong(*state->stream->declared_size);
+    }
+    auto bytes = qzfastobjects::payload::wire_payload_size(state->core.body);
+    if (!bytes) return wire_error_to_value_error(bytes.error());
+    if (!*bytes) Py_RETURN_NONE;
+    return PyLong_FromSize_t((*bytes)->size());
+}
+
+template <class Class>
+PyObject* get_is_streaming(PyObject* self) {
+    auto state = Class::borrow_shared(self);
+    return state ? PyBool_FromLong(state->stream.has_value()) : nullptr;
+}
+
+template <class Class>
+PyObject* stream_source(PyObject* self) {
+    auto state = Class::borrow_shared(self);
+    return state ? payload::stream_source_tuple(state->stream) : nullptr;
+}
+
+// A body still arriving as a stream reads as an empty TempDataObject, without an error.
+template <class Class>
+PyObject* get_tdo(PyObject* self) {
+    auto state = Class::borrow_shared(self);
+    if (!state) return nullptr;
+    if (body_is_empty(state->core.body)) return payload::make_ready_awaitable(glue::Ref::borrow(Py_None));
+    qzfastobjects::body::TempDataObject copy = state->core.body.clone().into_tdo();
+    return payload::make_ready_awaitable(glue::Ref::steal(body::TempDataObjectClass::wrap(std::move(copy))));
+}
+
+// Unpacks the body in place (once); a failed unpacking leaves it packed.
+template <class Class>
+PyObject* payload_now(PyObject* self) {
+    auto state = Class::borrow_exclusive(self);
+    if (!state) return nullptr;
+    auto unpacked = state->core.body.unpacked();
+    if (!unpacked) return wire_error_to_value_error(unpacked.error());
+    return payload_to_py(*unpacked);
+}
+
+template <class Class>
+PyObject* get_payload(PyObject* self) {
+    return payload::make_ready_awaitable(glue::Ref::steal(payload_now<Class>(self)));
+}
+
+template <class Class>
+PyObject* get_iter(PyObject* self) {
+    auto state = Class::borrow_shared(self);
+    if (!state) return nullptr;
+    if (state->stream) return glue::raise_value_error(kStreamingRefusal);
+    return payload::make_payload_iter(state->core.body);
+}
+
+}  // namespace qzpyobjects::message::members
