@@ -1,0 +1,98 @@
+// The chunk stream over arbitrary body bytes, fed by a producer in cuts drawn from the
+// input. Raw mode must hand the bytes back exactly. Decoded mode must give the same
+// outcome and bytes for two different cuts and chunk sizes, and must agree with the
+// whole-body road (decode_body): what one decodes the other decodes to the same bytes.
+//
+// Input: one byte choosing the chunk sizes and cut lengths, then the body.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "qzfastobjects/payload/decode_body.hpp"
+#include "qzfastobjects/payload/payload_stream.hpp"
+#include "qzfastobjects/payload/producer.hpp"
+
+using namespace qzfastobjects;
+using namespace qzfastobjects::payload;
+
+namespace {
+
+// Decoded output beyond this is not compared: the run would only get slow.
+constexpr std::size_t kOutputCap = std::size_t{8} << 20;
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+struct Outcome {
+    Bytes bytes;
+    std::string end;  // "end", an error message, or "capped"
+};
+
+// Pushes `body` in cuts of 1 to `max_cut` bytes (lengths from a small generator seeded
+// with `seed`), polling after every push, then ends the stream and drains it.
+Outcome run(ByteSpan body, bool decode, std::uint64_t chunk_size, std::size_t max_cut, std::uint32_t seed) {
+    PayloadProducer producer;
+    PayloadStream stream(producer.payload(), chunk_size, decode);
+    PollContext context;
+    Outcome seen;
+    std::size_t at = 0;
+    bool finished = false;
+    for (;;) {
+        const ChunkPoll poll = stream.poll_chunk(context);
+        switch (poll.kind) {
+            case ChunkPoll::Kind::Chunk:
+                check(!poll.chunk.empty() && poll.chunk.size() <= chunk_size);
+                // Only a last chunk may be short: the next poll must end the stream.
+                if (poll.chunk.size() < chunk_size) check(finished);
+                common::append(seen.bytes, poll.chunk);
+                if (seen.bytes.size() > kOutputCap) return {std::move(seen.bytes), "capped"};
+                continue;
+            case ChunkPoll::Kind::Error: seen.end = poll.error.message(); return seen;
+            case ChunkPoll::Kind::End: seen.end = "end"; return seen;
+            case ChunkPoll::Kind::Pending: break;
+        }
+        check(!finished);
+        if (at == body.size()) {
+            check(producer.finish().has_value());
+            finished = true;
+            continue;
+        }
+        seed = seed * 1103515245u + 12345u;
+        const std::size_t n = std::min<std::size_t>(1 + (seed >> 16) % max_cut, body.size() - at);
+        check(producer.push(Bytes(body.begin() + at, body.begin() + at + n)).has_value());
+        at += n;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    static constexpr std::uint64_t kChunkSizes[] = {1, 7, 64, 1000, 4096, 32768, 65536, 1u << 20};
+    static constexpr std::size_t kCuts[] = {1, 2, 5, 64, 4096};
+    const std::uint8_t choice = data[0];
+    const ByteSpan body(data + 1, size - 1);
+    std::uint64_t first_size = kChunkSizes[choice & 7];
+    if (first_size == 1 && body.size() > 512) first_size = 64;
+    const std::uint64_t second_size = kChunkSizes[(choice >> 3) & 7];
+    const std::size_t first_cut = kCuts[(choice >> 6) % 5];
+
+    const Outcome raw = run(body, false, first_size, first_cut, choice);
+    check(raw.end == "end" && raw.bytes.size() == body.size() &&
+          std::equal(raw.bytes.begin(), raw.bytes.end(), body.begin()));
+
+    const Outcome cut_a = run(body, true, first_size, first_cut, choice);
+    if (cut_a.end == "capped") return 0;
+    const Outcome cut_b = run(body, true, std::max<std::uint64_t>(second_size, 64), 3, ~choice);
+    if (cut_b.end == "capped") return 0;
+    check(cut_a.end == cut_b.end);
+    if (cut_a.end == "end") check(cut_a.bytes == cut_b.bytes);
+
+    const auto whole = decode_body(body);
+    check(whole.has_value() == (cut_a.end == "end"));
+    if (whole) check(*whole == cut_a.bytes);
+    return 0;
+}

@@ -1,0 +1,283 @@
+#include "qzfastobjects/payload/payload_stream.hpp"
+
+#include <algorithm>
+
+#include "qzfastobjects/container/parse_header.hpp"
+#include "qzfastobjects/payload/decode_body.hpp"
+#include "qzfastobjects/payload/internal_fault.hpp"
+#include "qzfastobjects/payload/limits.hpp"
+
+namespace qzfastobjects::payload {
+
+using common::Unexpected;
+
+namespace {
+
+Unexpected<PayloadError> wire_failure(WireError error) { return Unexpected(PayloadError::wire(error)); }
+
+Unexpected<PayloadError> probe_cap_exceeded() {
+    return wire_failure(WireError::invalid("container header exceeds probe cap"));
+}
+
+Chunk pop_front(StreamFields& fields) {
+    Chunk chunk = std::move(fields.queue.front());
+    fields.queue.pop_front();
+    fields.buffered -= chunk->size();
+    return chunk;
+}
+
+}  // namespace
+
+PayloadStream::PayloadStream(Payload payload, std::uint64_t chunk_size, bool decode)
+    : decode_(decode), chunk_size_(clamp_chunk_size(chunk_size)) {
+    if (const auto* shared = payload.stream_state()) {
+        source_ = *shared;
+        return;
+    }
+    start_in_memory(std::move(payload).into_tdo());
+}
+
+// The body is encoded (and decoded) once, here. Raw bytes the body lends are handed out
+// straight from the body, which the stream keeps alive.
+void PayloadStream::start_in_memory(TempDataObject held) {
+    ended_ = claimed_ = header_parsed_ = frame_complete_ = true;
+    const auto body = std::make_shared<const TempDataObject>(std::move(held));
+    auto wire = body->to_wire();
+    if (!wire) {
+        pending_error_ = PayloadError::wire(wire.error());
+        return;
+    }
+    if (wire->bytes().empty()) return;
+    if (decode_) {
+        auto decoded = decode_body(wire->bytes());
+        if (!decoded) {
+            pending_error_ = PayloadError::wire(decoded.error());
+            return;
+        }
+        const auto bytes = std::make_shared<const Bytes>(std::move(*decoded));
+        input_ = Piece{bytes, *bytes};
+        return;
+    }
+    Piece whole{body, wire->bytes()};
+    if (!wire->is_lent()) {
+        const auto bytes = std::make_shared<const Bytes>(std::move(*wire).take());
+        whole = Piece{bytes, *bytes};
+    }
+    raw_len_ = whole.rest.size();
+    raw_q_.push_back(std::move(whole));
+}
+
+ChunkPoll PayloadStream::poll_chunk(PollContext&) {
+    if (pending_error_) {
+        const PayloadError error = *pending_error_;
+        pending_error_.reset();
+        return fail(error);
+    }
+    if (done_) return ChunkPoll::end();
+    Result<void, PayloadError> moved;
+    if (source_ && !ended_ && !failed_) moved = decode_ ? pull_decoded() : pull_raw();
+    else if (decode_) moved = fill_out();
+    if (!moved) return fail(moved.error());
+    // A failed source is reported at once: bytes held back from it are never handed out.
+    if (failed_) return fail(PayloadError::stream_ended());
+    return decode_ ? next_decoded() : next_raw();
+}
+
+ChunkPoll PayloadStream::fail(PayloadError error) {
+    done_ = true;
+    raw_q_.clear();
+    raw_len_ = 0;
+    out_ = Bytes();
+    input_ = Piece{};
+    probe_ = Bytes();
+    decoder_.reset();
+    return ChunkPoll::failure(error);
+}
+
+Result<void, PayloadError> PayloadStream::claim(StateLock& lock) {
+    if (claimed_) return {};
+    if (lock.fields().consumed) return Unexpected(PayloadError::already_consumed());
+    lock.fields().consumed = true;
+    claimed_ = true;
+    return {};
+}
+
+// With more queued, only a failure is taken from the state: an end is noticed by the poll
+// that finds the queue empty.
+void PayloadStream::note_state(std::uint8_t state, bool queue_empty) {
+    if (is_failed(state)) failed_ = true;
+    else if (queue_empty && state == static_cast<std::uint8_t>(SourceState::Ended)) ended_ = true;
+}
+
+Result<void, PayloadError> PayloadStream::pull_raw() {
+    StateLock lock(*source_);
+    if (lock.poisoned()) return Unexpected(PayloadError::stream_ended());
+    QZ_TRY(claim(lock));
+    StreamFields& fields = lock.fields();
+    while (raw_len_ < chunk_size_ && !fields.queue.empty()) {
+        Chunk chunk = pop_front(fields);
+        raw_len_ += chunk->size();
+        const ByteSpan bytes = *chunk;
+        raw_q_.push_back(Piece{std::move(chunk), bytes});
+    }
+    note_state(fields.state, fields.queue.empty());
+    return {};
+}
+
+// One chunk at a time leaves the queue; parsing and decoding run with the mutex released,
+// so the producer never waits behind decompression.
+Result<void, PayloadError> PayloadStream::pull_decoded() {
+    QZ_TRY(fill_out());
+    for (;;) {
+        Chunk chunk;
+        {
+            StateLock lock(*source_);
+            if (lock.poisoned()) return Unexpected(PayloadError::stream_ended());
+            QZ_TRY(claim(lock));
+            StreamFields& fields = lock.fields();
+            if (out_full() || fields.queue.empty()) {
+                note_state(fields.state, fields.queue.empty());
+                return {};
+            }
+            chunk = pop_front(fields);
+        }
+        QZ_TRY(take_decoded(std::move(chunk)));
+    }
+}
+
+// Before the header is known, bytes gather in the probe; a chunk that holds a whole header
+// by itself is read in place.
+Result<void, PayloadError> PayloadStream::take_decoded(Chunk chunk) {
+    if (header_parsed_) {
+        const ByteSpan bytes = *chunk;
+        input_ = Piece{std::move(chunk), bytes};
+        return fill_out();
+    }
+    Piece gathered{chunk, *chunk};
+    if (!probe_.empty()) {
+        common::append(probe_, *chunk);
+        gathered = Piece{nullptr, probe_};
+    }
+    const auto keep_gathering = [&]() -> Result<void, PayloadError> {
+        if (probe_.empty()) common::append(probe_, *chunk);
+        return {};
+    };
+    if (gathered.rest.size() < 2) return keep_gathering();
+    const auto header = container::parse_header(gathered.rest);
+    if (!header) {
+        if (header.error().kind() != WireError::Kind::Truncated) return wire_failure(header.error());
+        if (gathered.rest.size() > kProbeCap) return probe_cap_exceeded();
+        return keep_gathering();
+    }
+    if (!gathered.owner) {
+        const auto owned = std::make_shared<const Bytes>(std::move(probe_));
+        probe_ = Bytes();
+        gathered = Piece{owned, *owned};
+    }
+    gathered.rest = gathered.rest.subspan(header->header_len);
+    return start_payload(std::move(gathered), *header);
+}
+
+// A header longer than the probe cap is refused even when it arrived whole in one chunk,
+// so that the answer never depends on how the producer cut the body.
+Result<void, PayloadError> PayloadStream::start_payload(Piece after_header, const container::ContainerHeader& header) {
+    if (header.header_len > kProbeCap) return probe_cap_exceeded();
+    header_parsed_ = true;
+    compressed_ = header.compression().on != 0;
+    if (compressed_) {
+        if (auto decodable = check_decodable(header.compression()); !decodable) return wire_failure(decodable.error());
+        decoder_ = compress::ZstdStreamDecoder::create();
+        if (!decoder_) return wire_failure(WireError::invalid("zstd stream decoder init failed"));
+    }
+    input_ = std::move(after_header);
+    return fill_out();
+}
+
+// Decodes no further than the next chunk needs: at most one chunk of decoded bytes is ever
+// held, however much a small input expands, and how the input was cut changes nothing.
+Result<void, PayloadError> PayloadStream::fill_out() {
+    while (!out_full()) {
+        const std::size_t room = chunk_size_ - out_.size();
+        if (!decoder_) {
+            if (input_.rest.empty()) break;
+            const std::size_t n = std::min(room, input_.rest.size());
+            if (out_.empty()) out_.reserve(std::min<std::uint64_t>(chunk_size_, input_.rest.size()));
+            common::append(out_, input_.rest.first(n));
+            input_.rest = input_.rest.subspan(n);
+            continue;
+        }
+        if (input_.rest.empty() && !decoder_may_hold_) break;
+        const std::size_t block = std::min(room, kDecodeBlock);
+        const std::size_t before = out_.size();
+        if (out_.empty()) out_.reserve(std::min<std::uint64_t>(chunk_size_, 4 * kDecodeBlock));
+        out_.resize(before + block);
+        const auto step = decoder_->step(input_.rest, std::span(out_.data() + before, block));
+        out_.resize(before + (step ? step->produced : 0));
+        if (!step) return wire_failure(WireError::invalid("zstd stream decompression failed"));
+        input_.rest = input_.rest.subspan(step->consumed);
+        if (step->produced == 0 && step->consumed == 0) {
+            // Nothing more comes out without more input; input left over would never go in.
+            // Such a call leaves frame_complete alone: after a frame that ended exactly on a
+            // block edge, it only shows the library waiting for a next frame.
+            decoder_may_hold_ = false;
+            if (!input_.rest.empty()) return wire_failure(WireError::invalid("zstd stream decompression failed"));
+            break;
+        }
+        frame_complete_ = decoder_->frame_complete();
+        decoder_may_hold_ = step->produced == block;
+    }
+    if (input_.rest.empty()) input_.owner.reset();
+    return {};
+}
+
+ChunkPoll PayloadStream::next_decoded() {
+    const auto take_out = [this] {
+        Bytes chunk = std::move(out_);
+        out_ = Bytes();
+        return ChunkPoll::of(std::move(chunk));
+    };
+    if (out_full()) return take_out();
+    if (!ended_) return ChunkPoll::pending();
+    if (compressed_ && !frame_complete_) return fail(PayloadError::stream_ended());  // cut inside a zstd frame
+    if (!out_.empty()) return take_out();
+    if (!header_parsed_ && !probe_.empty()) return fail(PayloadError::stream_ended());  // cut inside the header
+    done_ = true;
+    return ChunkPoll::end();
+}
+
+ChunkPoll PayloadStream::next_raw() {
+    std::uint64_t n = chunk_size_;
+    if (raw_len_ < chunk_size_) {
+        if (!ended_) return ChunkPoll::pending();
+        if (raw_len_ == 0) {
+            done_ = true;
+            return ChunkPoll::end();
+        }
+        n = raw_len_;
+    }
+    return ChunkPoll::of(cut_raw(n));
+}
+
+// Copies n bytes off the front of raw_q; a piece longer than needed is split, its tail
+// staying queued uncopied.
+Bytes PayloadStream::cut_raw(std::uint64_t n) {
+    Bytes out;
+    out.reserve(n);
+    std::uint64_t wanted = n;
+    while (wanted != 0) {
+        if (raw_q_.empty()) throw InternalFault("raw_len > 0 ⇒ raw_q непуст");
+        Piece& front = raw_q_.front();
+        if (front.rest.size() > wanted) {
+            common::append(out, front.rest.first(wanted));
+            front.rest = front.rest.subspan(wanted);
+            break;
+        }
+        common::append(out, front.rest);
+        wanted -= front.rest.size();
+        raw_q_.pop_front();
+    }
+    raw_len_ -= n;
+    return out;
+}
+
+}  // namespace qzfastobjects::payload

@@ -1,0 +1,117 @@
+#pragma once
+// A pull stream that hands a body out in chunks of one chosen size: raw (the container's
+// wire bytes as carried) or decoded (header stripped, zstd undone). Chunk boundaries depend
+// on the chunk size alone, never on how the producer cut the body.
+//
+// A poll is one step that never waits: it answers a chunk, an error, the end, or pending
+// (more bytes are needed and the source is still open). Errors and the end are terminal.
+// One stream has one consumer on one thread; only the source it reads is shared.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "qzfastobjects/common/bytes.hpp"
+#include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/compress/zstd_stream_decoder.hpp"
+#include "qzfastobjects/container/header_records.hpp"
+#include "qzfastobjects/payload/payload.hpp"
+#include "qzfastobjects/payload/payload_error.hpp"
+#include "qzfastobjects/payload/poll_context.hpp"
+#include "qzfastobjects/payload/stream_state.hpp"
+
+namespace qzfastobjects::payload {
+
+struct ChunkPoll {
+    enum class Kind : std::uint8_t { Chunk, Error, End, Pending };
+
+    Kind kind = Kind::Pending;
+    Bytes chunk;         // Kind::Chunk
+    PayloadError error;  // Kind::Error
+
+    static ChunkPoll of(Bytes bytes) { return {Kind::Chunk, std::move(bytes), {}}; }
+    static ChunkPoll failure(PayloadError error) { return {Kind::Error, {}, error}; }
+    static ChunkPoll end() { return {Kind::End, {}, {}}; }
+    static ChunkPoll pending() { return {Kind::Pending, {}, {}}; }
+};
+
+class PayloadStream {
+public:
+    // Never fails: an in-memory body is encoded (and in decoded mode decoded) here, once,
+    // and an error of that is handed out by the first poll. The chunk size is held within
+    // 1 and 16 MiB. The stream takes the body: pass a copy to keep it.
+    PayloadStream(Payload payload, std::uint64_t chunk_size, bool decode);
+
+    ChunkPoll poll_chunk(PollContext& context);
+
+    bool decoding() const { return decode_; }
+    std::uint64_t chunk_size() const { return chunk_size_; }
+    // Decoded bytes held and not handed out yet: never more than one chunk.
+    std::uint64_t held_decoded() const { return out_.size(); }
+
+private:
+    // A run of bytes still to be handed out, kept alive by whatever owns them (a queued
+    // chunk, the in-memory body, the probe buffer).
+    struct Piece {
+        std::shared_ptr<const void> owner;
+        ByteSpan rest;
+    };
+
+    void start_in_memory(TempDataObject body);
+    // Under the source's mutex: claims the source on the first poll, then moves what the
+    // mode needs; the end or a failure of the source is decided in the same hold that saw
+    // the queue empty, so no chunk appended before it can be missed.
+    Result<void, PayloadError> pull_raw();
+    Result<void, PayloadError> pull_decoded();
+    Result<void, PayloadError> claim(StateLock& lock);
+    void note_state(std::uint8_t state, bool queue_empty);
+
+    // Decoded mode, without the mutex: a chunk taken from the source goes to the header
+    // probe until the header is known, then to the decoder.
+    Result<void, PayloadError> take_decoded(Chunk chunk);
+    Result<void, PayloadError> start_payload(Piece after_header, const container::ContainerHeader& header);
+    // Decodes buffered input into out until it holds a whole chunk or the input is used up.
+    Result<void, PayloadError> fill_out();
+    bool out_full() const { return out_.size() >= chunk_size_; }
+
+    ChunkPoll next_decoded();
+    ChunkPoll next_raw();
+    Bytes cut_raw(std::uint64_t n);
+    ChunkPoll fail(PayloadError error);
+
+    bool decode_;
+    std::uint64_t chunk_size_;
+    std::shared_ptr<PayloadStreamState> source_;
+    std::optional<PayloadError> pending_error_;
+
+    std::deque<Piece> raw_q_;  // raw mode
+    std::uint64_t raw_len_ = 0;
+
+    Bytes out_;      // decoded mode: the next chunk, filled up to chunk_size
+    Piece input_;    // decoded mode: payload bytes not decoded yet
+    Bytes probe_;    // decoded mode: bytes gathered until the header parses
+    std::optional<compress::ZstdStreamDecoder> decoder_;
+    bool decoder_may_hold_ = false;  // the last call filled its whole block: output may be waiting
+
+    bool ended_ = false;
+    bool failed_ = false;
+    bool claimed_ = false;
+    bool done_ = false;
+    bool header_parsed_ = false;
+    bool compressed_ = false;
+    bool frame_complete_ = false;
+};
+
+// The constructors by their roles.
+inline PayloadStream payload_iter_new(Payload payload, std::uint64_t chunk_size, bool decode) {
+    return PayloadStream(std::move(payload), chunk_size, decode);
+}
+inline PayloadStream payload_iter_new_raw(Payload payload, std::uint64_t chunk_size) {
+    return PayloadStream(std::move(payload), chunk_size, false);
+}
+inline PayloadStream payload_iter_new_decoded(Payload payload, std::uint64_t chunk_size) {
+    return PayloadStream(std::move(payload), chunk_size, true);
+}
+
+}  // namespace qzfastobjects::payload
