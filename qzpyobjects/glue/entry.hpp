@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 #include "qzpyobjects/glue/panic.hpp"
 #include "qzpyobjects/glue/python.hpp"
@@ -60,6 +61,9 @@ R guarded(R failure, Body&& body) noexcept {
         raise_panic(fault.message);
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
+    } catch (const std::logic_error& fault) {
+        // A core invariant broken: a bug, reported with the core's own words.
+        raise_panic(fault.what());
     } catch (...) {
         raise_panic("unexpected native exception");
     }
