@@ -6,6 +6,7 @@
 #include "qzpyobjects/body/temp_data_object_class.hpp"
 #include "qzpyobjects/commands/command_object.hpp"
 #include "qzpyobjects/container/container_classes.hpp"
+#include "qzpyobjects/cookies/cookies_class.hpp"
 #include "qzpyobjects/domain/domain_classes.hpp"
 #include "qzpyobjects/file/file_object.hpp"
 #include "qzpyobjects/glue/convert.hpp"
@@ -40,8 +41,8 @@ const ModuleItem kModuleItems[] = {
     class_item<url::UrlClass>(),
     class_item<url::UrlParamsClass>(),
     class_item<commands::CommandObjectClass>(),
-    not_built_yet("Cookies"),
-    not_built_yet("DictView"),
+    class_item<cookies::CookiesClass>(),
+    class_item<cookies::DictViewClass>(),
     // register_payload_classes
     not_built_yet("_PayloadAwaitable"),
     not_built_yet("ContainerInfo"),
