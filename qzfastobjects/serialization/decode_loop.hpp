@@ -21,6 +21,9 @@
 // Every leaf, open_* and filled returns false only when the builder itself failed (for
 // Python objects: an exception is set). The loop then stops at once, and
 // stopped_by_builder() tells such a stop from a MessagePack error.
+// A builder whose own text making checks UTF-8 anyway (Python's decoder does) may say so
+// with `static constexpr bool kChecksUtf8 = true` and a `checked_str` returning TextBuilt;
+// the text is then checked once, not twice. Its verdict must be the loop's.
 
 #include <algorithm>
 #include <bit>
@@ -42,6 +45,12 @@ namespace qzfastobjects::serialization {
 // What the next item of an open container becomes: an array element, a map key or value,
 // or the inner value of a boxed extension (type 37).
 enum class SlotRole : std::uint8_t { Element, Key, Value, Inner };
+
+// What a builder that checks UTF-8 itself made of one text.
+enum class TextBuilt : std::uint8_t { Made, NotUtf8, Failed };
+
+template <class Builder>
+concept ChecksUtf8 = Builder::kChecksUtf8;
 
 template <class Builder>
 class DecodeLoop {
@@ -71,7 +80,8 @@ private:
     };
     enum class Step : std::uint8_t { Item, Opened, Failed };
 
-    Step read_item(Item& out);
+    // The per-item path, inlined into run(): one call per item would be most of its cost.
+    [[gnu::always_inline]] inline Step read_item(Item& out);
     Step read_marker(std::uint8_t marker, Item& out);
     Step read_sized(std::uint8_t marker, unsigned width, Item& out);
     template <class T, class Raw>
@@ -93,8 +103,8 @@ private:
             default: return SlotRole::Inner;
         }
     }
-    Item* next_slot(Frame& frame);
-    bool complete_item();
+    [[gnu::always_inline]] inline Item* next_slot(Frame& frame);
+    [[gnu::always_inline]] inline bool complete_item();
     Step fail(MsgpackError error) {
         error_ = error;
         return Step::Failed;
@@ -230,9 +240,17 @@ typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_str(std::size_t len
         pos_ += length;
         return built(builder_.bin(out, text, length));
     }
-    if (!common::is_valid_utf8(common::ByteSpan(text, length))) return fail(MsgpackError::InvalidUtf8);
-    pos_ += length;
-    return built(builder_.str(out, text, length));
+    if constexpr (ChecksUtf8<Builder>) {
+        switch (builder_.checked_str(out, text, length)) {
+            case TextBuilt::Made: pos_ += length; return Step::Item;
+            case TextBuilt::NotUtf8: return fail(MsgpackError::InvalidUtf8);
+            default: return built(false);
+        }
+    } else {
+        if (!common::is_valid_utf8(common::ByteSpan(text, length))) return fail(MsgpackError::InvalidUtf8);
+        pos_ += length;
+        return built(builder_.str(out, text, length));
+    }
 }
 
 template <class Builder>
