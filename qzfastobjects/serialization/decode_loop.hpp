@@ -44,7 +44,7 @@ namespace qzfastobjects::serialization {
 
 // What the next item of an open container becomes: an array element, a map key or value,
 // or the inner value of a boxed extension (type 37).
-enum class SlotRole : std::uint8_t { Element, Key, Value, Inner };
+enum class SlotRole : std::uint8_t { Element = 0, Key = 1, Value = 2, Inner = 3 };
 
 // What a builder that checks UTF-8 itself made of one text.
 enum class TextBuilt : std::uint8_t { Made, NotUtf8, Failed };
@@ -74,6 +74,8 @@ private:
     enum class FrameKind : std::uint8_t { Array, Map, Boxed };
     struct Frame {
         FrameKind kind;
+        SlotRole role;        // of the slot last handed out
+        std::uint8_t toggle;  // flips a map's role between key and value; 0 for the others
         std::size_t left;     // slots not yet handed out: items, or keys and values
         std::size_t box_end;  // where a boxed payload must end
         Open open;
@@ -96,15 +98,10 @@ private:
     Step open_box(std::size_t length, Item& out);
     void push_frame(Frame&& frame, std::size_t slots);
     bool stack_full() const { return stack_.size() >= kMaxOpenContainers; }
-    static SlotRole role_of_last_slot(const Frame& frame) {
-        switch (frame.kind) {
-            case FrameKind::Array: return SlotRole::Element;
-            case FrameKind::Map: return frame.left % 2 == 1 ? SlotRole::Key : SlotRole::Value;
-            default: return SlotRole::Inner;
-        }
-    }
     [[gnu::always_inline]] inline Item* next_slot(Frame& frame);
-    [[gnu::always_inline]] inline bool complete_item();
+    // The item in the slot last handed out is complete: the frames take it; the slot for
+    // the next item, or nullptr when the value is whole or decoding failed.
+    [[gnu::always_inline]] inline Item* complete_item(bool& failed);
     Step fail(MsgpackError error) {
         error_ = error;
         return Step::Failed;
@@ -145,40 +142,47 @@ Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
     for (;;) {
         if (pos_ >= length_) return Unexpected(MsgpackError::Truncated);
         const Step step = read_item(*slot);
+        if (step == Step::Opened) {
+            slot = next_slot(stack_.back());
+            continue;
+        }
         if (step == Step::Failed) return Unexpected(error_);
-        if (step == Step::Item && !complete_item()) return Unexpected(error_);
-        if (stack_.empty()) return Result<Item, MsgpackError>(std::move(result));
-        slot = next_slot(stack_.back());
+        bool failed = false;
+        slot = complete_item(failed);
+        if (failed) return Unexpected(error_);
+        if (!slot) return Result<Item, MsgpackError>(std::move(result));
     }
 }
 
-// An item is complete in the slot last handed out: the innermost frame takes it, and every
-// frame that has no slot left closes and is complete in turn. A boxed frame closes only when
-// its inner value ended exactly where the payload does.
+// The innermost frame takes the item; every frame that has no slot left closes and is
+// complete in turn. A boxed frame closes only when its inner value ended exactly where the
+// payload does.
 template <class Builder>
-bool DecodeLoop<Builder>::complete_item() {
+typename Builder::Item* DecodeLoop<Builder>::complete_item(bool& failed) {
     while (!stack_.empty()) {
         Frame& frame = stack_.back();
-        if (!builder_.filled(frame.open, role_of_last_slot(frame))) {
-            stopped_by_builder_ = true;
-            return false;
+        if (!builder_.filled(frame.open, frame.role)) {
+            stopped_by_builder_ = failed = true;
+            return nullptr;
         }
-        if (frame.left != 0) return true;
+        if (frame.left != 0) return next_slot(frame);
         if (frame.kind == FrameKind::Boxed && pos_ != frame.box_end) {
             error_ = MsgpackError::InvalidValue;
-            return false;
+            failed = true;
+            return nullptr;
         }
         builder_.close(frame.open);
         stack_.pop_back();
     }
-    return true;
+    return nullptr;
 }
 
 template <class Builder>
 typename Builder::Item* DecodeLoop<Builder>::next_slot(Frame& frame) {
     --frame.left;
     --unstarted_;
-    return builder_.slot(frame.open, role_of_last_slot(frame));
+    frame.role = static_cast<SlotRole>(static_cast<std::uint8_t>(frame.role) ^ frame.toggle);
+    return builder_.slot(frame.open, frame.role);
 }
 
 template <class Builder>
@@ -191,7 +195,7 @@ template <class Builder>
 typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_array(std::size_t count, Item& out) {
     if (count == 0) return built(builder_.empty_array(out));
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
-    Frame frame{FrameKind::Array, count, 0, {}};
+    Frame frame{FrameKind::Array, SlotRole::Element, 0, count, 0, {}};
     if (!builder_.open_array(out, count, room(1), frame.open)) return built(false);
     push_frame(std::move(frame), count);
     return Step::Opened;
@@ -201,7 +205,8 @@ template <class Builder>
 typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_map(std::size_t count, Item& out) {
     if (count == 0) return built(builder_.empty_map(out));
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
-    Frame frame{FrameKind::Map, 2 * count, 0, {}};
+    // Key ^ Value: the role flips with every slot, starting at the key.
+    Frame frame{FrameKind::Map, SlotRole::Value, 3, 2 * count, 0, {}};
     if (!builder_.open_map(out, count, room(2), frame.open)) return built(false);
     push_frame(std::move(frame), 2 * count);
     return Step::Opened;
@@ -212,7 +217,7 @@ typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_map(std::size_t cou
 template <class Builder>
 typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_box(std::size_t length, Item& out) {
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
-    Frame frame{FrameKind::Boxed, 1, pos_ + length, {}};
+    Frame frame{FrameKind::Boxed, SlotRole::Inner, 0, 1, pos_ + length, {}};
     if (!builder_.open_box(out, frame.open)) return built(false);
     push_frame(std::move(frame), 1);
     return Step::Opened;
@@ -368,6 +373,8 @@ typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_item(Item& out) {
     if (m < mk::kFixArray) return open_map(m & wire::kFixMapMask, out);
     if (m < mk::kFixStr) return open_array(m & wire::kFixArrayMask, out);
     if (m < mk::kNil) return read_str(m & wire::kFixStrMask, out);
+    if (m == mk::kNil) return built(builder_.nil(out));
+    if (m == mk::kTrue || m == mk::kFalse) return built(builder_.boolean(out, m == mk::kTrue));
     return read_marker(m, out);
 }
 

@@ -2,11 +2,11 @@
 
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
+#include "qzfastobjects/serialization/scratch_buffer.hpp"
 #include "qzpyobjects/conversion/direct_decoder.hpp"
 #include "qzpyobjects/conversion/direct_encoder.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
 #include "qzpyobjects/conversion/value_to_py.hpp"
-#include "qzpyobjects/glue/convert.hpp"
 
 namespace qzpyobjects::conversion {
 namespace {
@@ -23,9 +23,11 @@ constexpr bool kTwoStep = false;
 Outcome encode_two_step(PyObject* object) {
     ser::Value value;
     if (!py_to_value(object, 0, value)) return static_cast<PyObject*>(nullptr);
-    auto encoded = ser::encode_value_to_vec(value);
-    if (!encoded) return ser::Unexpected(encoded.error());
-    return glue::new_bytes(*encoded);
+    ser::ScratchLease lease;
+    ser::ScratchBuffer& encoded = lease.buffer();
+    if (auto status = ser::encode_value(value, encoded); !status) return ser::Unexpected(status.error());
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(encoded.data()),
+                                     static_cast<Py_ssize_t>(encoded.size()));
 }
 
 Outcome decode_two_step(qzfastobjects::common::ByteSpan data, bool raw_str) {

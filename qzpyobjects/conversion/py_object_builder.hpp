@@ -35,8 +35,9 @@ public:
 
     bool ext_as_bin() const { return true; }
 
-    bool nil(Item& out) { return put(out, Py_NewRef(Py_None)); }
-    bool boolean(Item& out, bool value) { return put(out, Py_NewRef(value ? Py_True : Py_False)); }
+    // None, True and False are immortal from 3.12 on: like Py_RETURN_NONE, take no reference.
+    bool nil(Item& out) { return put(out, Py_None); }
+    bool boolean(Item& out, bool value) { return put(out, value ? Py_True : Py_False); }
     bool int64(Item& out, std::int64_t value) { return put(out, PyLong_FromLongLong(value)); }
     bool uint64(Item& out, std::uint64_t value) { return put(out, PyLong_FromUnsignedLongLong(value)); }
     bool real(Item& out, double value) { return put(out, PyFloat_FromDouble(value)); }
