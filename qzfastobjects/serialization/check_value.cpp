@@ -32,7 +32,7 @@ public:
     bool open_box(Item&, Open&) const { return true; }
     Item* slot(Open&, SlotRole) { return &nothing_; }
     bool filled(Open&, SlotRole) const { return true; }
-    void close(Open&) const {}
+    bool close(Open&) const { return true; }
 
 private:
     Item nothing_;

@@ -18,7 +18,7 @@
 //     Item* slot(Open&, SlotRole): where the container's next item is decoded;
 //     filled(Open&, SlotRole): that item is complete;
 //     close(Open&): the container is complete, and is the item of the slot it was opened in.
-// Every leaf, open_* and filled returns false only when the builder itself failed (for
+// Every leaf, open_*, filled and close returns false only when the builder itself failed (for
 // Python objects: an exception is set). The loop then stops at once, and
 // stopped_by_builder() tells such a stop from a MessagePack error.
 // A builder whose own text making checks UTF-8 anyway (Python's decoder does) may say so
@@ -171,7 +171,10 @@ typename Builder::Item* DecodeLoop<Builder>::complete_item(bool& failed) {
             failed = true;
             return nullptr;
         }
-        builder_.close(frame.open);
+        if (!builder_.close(frame.open)) {
+            stopped_by_builder_ = failed = true;
+            return nullptr;
+        }
         stack_.pop_back();
     }
     return nullptr;

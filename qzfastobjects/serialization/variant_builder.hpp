@@ -65,7 +65,7 @@ public:
         }
     }
     bool filled(Open&, SlotRole) const { return true; }
-    void close(Open&) const {}
+    bool close(Open&) const { return true; }
 
 private:
     template <class T>

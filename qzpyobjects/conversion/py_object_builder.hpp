@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "qzfastobjects/serialization/decode_loop.hpp"
 #include "qzpyobjects/conversion/text_cache.hpp"
@@ -17,16 +18,43 @@
 
 namespace qzpyobjects::conversion {
 
+// A slot's strong reference. A slot is always empty when an item is written into it (the
+// item before was handed on), so a write releases nothing.
+class OwnedSlot {
+public:
+    OwnedSlot() = default;
+    OwnedSlot(OwnedSlot&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    OwnedSlot& operator=(OwnedSlot&& other) noexcept {
+        std::swap(object_, other.object_);
+        return *this;
+    }
+    ~OwnedSlot() { Py_XDECREF(object_); }
+
+    // False when `object` is nullptr (a Python error is set).
+    bool set(PyObject* object) {
+        object_ = object;
+        return object != nullptr;
+    }
+    PyObject* get() const { return object_; }
+    PyObject* release() { return std::exchange(object_, nullptr); }
+    explicit operator bool() const { return object_ != nullptr; }
+
+private:
+    PyObject* object_ = nullptr;
+};
+
 class PyObjectBuilder {
 public:
-    using Item = glue::Ref;
+    using Item = OwnedSlot;
     using SlotRole = qzfastobjects::serialization::SlotRole;
     struct Open {
-        glue::Ref container;  // the list or dict being filled; none for a boxed value
-        glue::Ref key;        // a map's key waiting for its value
+        OwnedSlot container;  // the list or dict being filled; none for a boxed value
+        OwnedSlot key;        // a map's key waiting for its value
         Item* out = nullptr;  // where the container is complete
-        Py_ssize_t next = 0;  // a presized list's next index
-        bool presized = false;
+        // The enclosing array's fill state, set aside while this container is innermost.
+        PyObject* outer_list = nullptr;
+        Py_ssize_t outer_next = 0;
+        bool array = false;
     };
 
     PyObjectBuilder() = default;
@@ -67,21 +95,25 @@ public:
 
     // A list the input can fill is made at its full size and filled by index; a count the
     // input cannot hold (the document will turn out truncated) grows item by item instead.
+    // The innermost list's fill state lives in the builder, one load away from each item.
     bool open_array(Item& out, std::size_t count, std::size_t room, Open& open) {
-        open.presized = count <= room;
-        open.container = glue::Ref::steal(PyList_New(open.presized ? static_cast<Py_ssize_t>(count) : 0));
+        const bool presized = count <= room;
+        if (!open.container.set(PyList_New(presized ? static_cast<Py_ssize_t>(count) : 0))) return false;
+        open.array = true;
+        open.outer_list = list_;
+        open.outer_next = next_;
+        list_ = open.container.get();
+        next_ = presized ? 0 : -1;
         return opened(out, open);
     }
+    // A map is filled pair by pair, so its key errors (unhashable keys) come in document
+    // order, as value_to_py meets them.
     bool open_map(Item& out, std::size_t, std::size_t, Open& open) {
-        open.container = glue::Ref::steal(PyDict_New());
+        if (!open.container.set(PyDict_New())) return false;
         return opened(out, open);
     }
     // A boxed value is the value inside: it completes in the box's own slot.
-    bool open_box(Item& out, Open& open) {
-        open.out = &out;
-        ++open_;
-        return true;
-    }
+    bool open_box(Item& out, Open& open) { return opened(out, open); }
 
     Item* slot(Open& open, SlotRole role) {
         if (role == SlotRole::Inner) return open.out;
@@ -90,40 +122,44 @@ public:
     }
 
     bool filled(Open& open, SlotRole role) {
-        switch (role) {
-            case SlotRole::Element:
-                if (open.presized) {
-                    PyList_SetItem(open.container.get(), open.next++, current_.release());  // steals it
-                    return true;
-                }
-                return PyList_Append(open.container.get(), glue::Ref(std::move(current_)).get()) == 0;
-            case SlotRole::Key: open.key = std::move(current_); return true;
-            case SlotRole::Value: {
-                const glue::Ref key(std::move(open.key)), value(std::move(current_));
-                return PyDict_SetItem(open.container.get(), key.get(), value.get()) == 0;
+        if (role == SlotRole::Element) {
+            if (next_ >= 0) {
+                PyList_SetItem(list_, next_++, current_.release());  // steals it
+                return true;
             }
-            default: return true;
+            const glue::Ref item = glue::Ref::steal(current_.release());
+            return PyList_Append(list_, item.get()) == 0;
         }
+        if (role == SlotRole::Value) {
+            const glue::Ref key = glue::Ref::steal(open.key.release());
+            const glue::Ref value = glue::Ref::steal(current_.release());
+            return PyDict_SetItem(open.container.get(), key.get(), value.get()) == 0;
+        }
+        if (role == SlotRole::Key) open.key = std::move(current_);
+        return true;
     }
 
-    void close(Open& open) {
-        if (open.container) *open.out = std::move(open.container);
+    bool close(Open& open) {
         --open_;
+        if (open.array) {
+            list_ = open.outer_list;
+            next_ = open.outer_next;
+        }
+        if (open.container) *open.out = std::move(open.container);
+        return true;
     }
 
 private:
-    static bool put(Item& out, PyObject* object) {
-        out = glue::Ref::steal(object);
-        return object != nullptr;
-    }
+    static bool put(Item& out, PyObject* object) { return out.set(object); }
     bool opened(Item& out, Open& open) {
-        if (!open.container) return false;
         open.out = &out;
         ++open_;
         return true;
     }
 
-    glue::Ref current_;
+    OwnedSlot current_;
+    PyObject* list_ = nullptr;  // the innermost open array's list, borrowed from its frame
+    Py_ssize_t next_ = 0;       // its next index, or -1 when it grows by appending
     bool reading_key_ = false;
     std::size_t open_ = 0;  // containers open around the item being read, boxes included
     TextCache texts_;
