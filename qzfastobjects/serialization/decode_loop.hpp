@@ -74,8 +74,8 @@ private:
     enum class FrameKind : std::uint8_t { Array, Map, Boxed };
     struct Frame {
         FrameKind kind;
-        SlotRole role;        // of the slot last handed out
-        std::uint8_t toggle;  // flips a map's role between key and value; 0 for the others
+        SlotRole role;        // of every slot (a map: of its values)
+        std::uint8_t toggle;  // turns a map's value role into the key role; 0 for the others
         std::size_t left;     // slots not yet handed out: items, or keys and values
         std::size_t box_end;  // where a boxed payload must end
         Open open;
@@ -96,7 +96,7 @@ private:
     Step open_array(std::size_t count, Item& out);
     Step open_map(std::size_t count, Item& out);
     Step open_box(std::size_t length, Item& out);
-    void push_frame(Frame&& frame, std::size_t slots);
+    void push_frame(Frame&& frame);
     bool stack_full() const { return stack_.size() >= kMaxOpenContainers; }
     [[gnu::always_inline]] inline Item* next_slot(Frame& frame);
     // The item in the slot last handed out is complete: the frames take it; the slot for
@@ -112,6 +112,12 @@ private:
         stopped_by_builder_ = true;
         return Step::Failed;
     }
+    // The role of the slot last handed out: a map's keys take the odd counts of slots left.
+    // Computed, not stored, so that an item costs no write to its frame beyond the count.
+    static SlotRole role_of(const Frame& frame) {
+        const auto odd = static_cast<std::uint8_t>(-static_cast<std::uint8_t>(frame.left & 1));
+        return static_cast<SlotRole>(static_cast<std::uint8_t>(frame.role) ^ (frame.toggle & odd));
+    }
     bool has(std::size_t n) const { return length_ - pos_ >= n; }
     // Reads a big-endian field of `width` bytes; false when it runs past the input.
     bool read_be(unsigned width, std::uint64_t& value);
@@ -120,7 +126,8 @@ private:
     // no more than that, so all reservations together stay within the input's size.
     std::size_t room(std::size_t min_item_bytes) const {
         const std::size_t left = length_ - pos_;
-        const std::size_t budget = left > unstarted_ ? left - unstarted_ : 0;
+        const std::size_t owed = owed_below_top_ + (stack_.empty() ? 0 : stack_.back().left);
+        const std::size_t budget = left > owed ? left - owed : 0;
         return budget / min_item_bytes;
     }
 
@@ -132,7 +139,9 @@ private:
     Builder builder_;
     MsgpackError error_ = MsgpackError::Truncated;
     std::vector<Frame> stack_;
-    std::size_t unstarted_ = 0;  // slots the open frames still owe, none of whose bytes are read
+    // Slots the open frames below the innermost still owe, none of whose bytes are read. It
+    // changes only when frames open and close: an item costs no bookkeeping here.
+    std::size_t owed_below_top_ = 0;
 };
 
 template <class Builder>
@@ -161,7 +170,7 @@ template <class Builder>
 typename Builder::Item* DecodeLoop<Builder>::complete_item(bool& failed) {
     while (!stack_.empty()) {
         Frame& frame = stack_.back();
-        if (!builder_.filled(frame.open, frame.role)) {
+        if (!builder_.filled(frame.open, role_of(frame))) {
             stopped_by_builder_ = failed = true;
             return nullptr;
         }
@@ -176,6 +185,7 @@ typename Builder::Item* DecodeLoop<Builder>::complete_item(bool& failed) {
             return nullptr;
         }
         stack_.pop_back();
+        if (!stack_.empty()) owed_below_top_ -= stack_.back().left;
     }
     return nullptr;
 }
@@ -183,15 +193,13 @@ typename Builder::Item* DecodeLoop<Builder>::complete_item(bool& failed) {
 template <class Builder>
 typename Builder::Item* DecodeLoop<Builder>::next_slot(Frame& frame) {
     --frame.left;
-    --unstarted_;
-    frame.role = static_cast<SlotRole>(static_cast<std::uint8_t>(frame.role) ^ frame.toggle);
-    return builder_.slot(frame.open, frame.role);
+    return builder_.slot(frame.open, role_of(frame));
 }
 
 template <class Builder>
-void DecodeLoop<Builder>::push_frame(Frame&& frame, std::size_t slots) {
+void DecodeLoop<Builder>::push_frame(Frame&& frame) {
+    if (!stack_.empty()) owed_below_top_ += stack_.back().left;
     stack_.push_back(std::move(frame));
-    unstarted_ += slots;
 }
 
 template <class Builder>
@@ -200,7 +208,7 @@ typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_array(std::size_t c
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
     Frame frame{FrameKind::Array, SlotRole::Element, 0, count, 0, {}};
     if (!builder_.open_array(out, count, room(1), frame.open)) return built(false);
-    push_frame(std::move(frame), count);
+    push_frame(std::move(frame));
     return Step::Opened;
 }
 
@@ -208,10 +216,10 @@ template <class Builder>
 typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_map(std::size_t count, Item& out) {
     if (count == 0) return built(builder_.empty_map(out));
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
-    // Key ^ Value: the role flips with every slot, starting at the key.
+    // Value ^ 3 is Key: keys are handed out at odd counts left, the first at 2 * count - 1.
     Frame frame{FrameKind::Map, SlotRole::Value, 3, 2 * count, 0, {}};
     if (!builder_.open_map(out, count, room(2), frame.open)) return built(false);
-    push_frame(std::move(frame), 2 * count);
+    push_frame(std::move(frame));
     return Step::Opened;
 }
 
@@ -222,7 +230,7 @@ typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_box(std::size_t len
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
     Frame frame{FrameKind::Boxed, SlotRole::Inner, 0, 1, pos_ + length, {}};
     if (!builder_.open_box(out, frame.open)) return built(false);
-    push_frame(std::move(frame), 1);
+    push_frame(std::move(frame));
     return Step::Opened;
 }
 

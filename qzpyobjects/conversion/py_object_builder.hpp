@@ -117,7 +117,8 @@ public:
 
     Item* slot(Open& open, SlotRole role) {
         if (role == SlotRole::Inner) return open.out;
-        reading_key_ = role == SlotRole::Key;
+        const bool key = role == SlotRole::Key;
+        if (reading_key_ != key) reading_key_ = key;  // arrays never write it
         return &current_;
     }
 
