@@ -83,25 +83,25 @@ private:
     enum class Step : std::uint8_t { Item, Opened, Failed };
 
     // The per-item path, inlined into run(): one call per item would be most of its cost.
-    [[gnu::always_inline]] inline Step read_item(Item& out);
-    Step read_marker(std::uint8_t marker, Item& out);
-    Step read_sized(std::uint8_t marker, unsigned width, Item& out);
+    [[gnu::always_inline]] inline Step read_item(std::size_t& pos, Item& out);
+    [[gnu::always_inline]] inline Step read_marker(std::size_t& pos, std::uint8_t marker, Item& out);
+    [[gnu::always_inline]] inline Step read_sized(std::size_t& pos, std::uint8_t marker, unsigned width, Item& out);
     template <class T, class Raw>
-    Step read_int(Item& out);
-    Step read_uint64(Item& out);
-    Step read_float(unsigned width, Item& out);
-    Step read_str(std::size_t length, Item& out);
-    Step read_ext(std::size_t length, Item& out);
-    Step read_ext_payload(std::uint8_t type, const std::uint8_t* payload, std::size_t length, Item& out);
-    Step open_array(std::size_t count, Item& out);
-    Step open_map(std::size_t count, Item& out);
-    Step open_box(std::size_t length, Item& out);
+    [[gnu::always_inline]] inline Step read_int(std::size_t& pos, Item& out);
+    [[gnu::always_inline]] inline Step read_uint64(std::size_t& pos, Item& out);
+    [[gnu::always_inline]] inline Step read_float(std::size_t& pos, unsigned width, Item& out);
+    [[gnu::always_inline]] inline Step read_str(std::size_t& pos, std::size_t length, Item& out);
+    [[gnu::always_inline]] inline Step read_ext(std::size_t& pos, std::size_t length, Item& out);
+    [[gnu::always_inline]] inline Step read_ext_payload(std::uint8_t type, const std::uint8_t* payload, std::size_t length, Item& out);
+    [[gnu::always_inline]] inline Step open_array(std::size_t& pos, std::size_t count, Item& out);
+    [[gnu::always_inline]] inline Step open_map(std::size_t& pos, std::size_t count, Item& out);
+    [[gnu::always_inline]] inline Step open_box(std::size_t& pos, std::size_t length, Item& out);
     void push_frame(Frame&& frame);
     bool stack_full() const { return stack_.size() >= kMaxOpenContainers; }
     [[gnu::always_inline]] inline Item* next_slot(Frame& frame);
     // The item in the slot last handed out is complete: the frames take it; the slot for
     // the next item, or nullptr when the value is whole or decoding failed.
-    [[gnu::always_inline]] inline Item* complete_item(bool& failed);
+    [[gnu::always_inline]] inline Item* complete_item(std::size_t& pos, bool& failed);
     Step fail(MsgpackError error) {
         error_ = error;
         return Step::Failed;
@@ -118,14 +118,14 @@ private:
         const auto odd = static_cast<std::uint8_t>(-static_cast<std::uint8_t>(frame.left & 1));
         return static_cast<SlotRole>(static_cast<std::uint8_t>(frame.role) ^ (frame.toggle & odd));
     }
-    bool has(std::size_t n) const { return length_ - pos_ >= n; }
+    bool has(std::size_t& pos, std::size_t n) const { return length_ - pos >= n; }
     // Reads a big-endian field of `width` bytes; false when it runs past the input.
-    bool read_be(unsigned width, std::uint64_t& value);
+    [[gnu::always_inline]] inline bool read_be(std::size_t& pos, unsigned width, std::uint64_t& value);
     // How many items of at least `min_item_bytes` the input left could still hold once the
     // slots already owed to the open frames take their byte each. A builder preallocates
     // no more than that, so all reservations together stay within the input's size.
-    std::size_t room(std::size_t min_item_bytes) const {
-        const std::size_t left = length_ - pos_;
+    std::size_t room(std::size_t& pos, std::size_t min_item_bytes) const {
+        const std::size_t left = length_ - pos;
         const std::size_t owed = owed_below_top_ + (stack_.empty() ? 0 : stack_.back().left);
         const std::size_t budget = left > owed ? left - owed : 0;
         return budget / min_item_bytes;
@@ -133,7 +133,7 @@ private:
 
     const std::uint8_t* bytes_;
     std::size_t length_;
-    std::size_t pos_;
+    std::size_t pos_;  // where run() stopped; while it runs, the position is its local
     bool raw_str_;
     bool stopped_by_builder_ = false;
     Builder builder_;
@@ -146,20 +146,28 @@ private:
 
 template <class Builder>
 Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
+    // The position is a local that every step takes by reference, all inlined: it stays in
+    // a register across the builder's calls instead of costing a store and a load per item.
+    std::size_t pos = pos_;
     Item result{};
     Item* slot = &result;
     for (;;) {
-        if (pos_ >= length_) return Unexpected(MsgpackError::Truncated);
-        const Step step = read_item(*slot);
+        if (pos >= length_) {
+            pos_ = pos;
+            return Unexpected(MsgpackError::Truncated);
+        }
+        const Step step = read_item(pos, *slot);
         if (step == Step::Opened) {
             slot = next_slot(stack_.back());
             continue;
         }
-        if (step == Step::Failed) return Unexpected(error_);
-        bool failed = false;
-        slot = complete_item(failed);
-        if (failed) return Unexpected(error_);
-        if (!slot) return Result<Item, MsgpackError>(std::move(result));
+        bool failed = step == Step::Failed;
+        if (!failed) slot = complete_item(pos, failed);
+        if (failed || !slot) {
+            pos_ = pos;
+            if (failed) return Unexpected(error_);
+            return Result<Item, MsgpackError>(std::move(result));
+        }
     }
 }
 
@@ -167,7 +175,7 @@ Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
 // complete in turn. A boxed frame closes only when its inner value ended exactly where the
 // payload does.
 template <class Builder>
-typename Builder::Item* DecodeLoop<Builder>::complete_item(bool& failed) {
+typename Builder::Item* DecodeLoop<Builder>::complete_item(std::size_t& pos, bool& failed) {
     while (!stack_.empty()) {
         Frame& frame = stack_.back();
         if (!builder_.filled(frame.open, role_of(frame))) {
@@ -175,7 +183,7 @@ typename Builder::Item* DecodeLoop<Builder>::complete_item(bool& failed) {
             return nullptr;
         }
         if (frame.left != 0) return next_slot(frame);
-        if (frame.kind == FrameKind::Boxed && pos_ != frame.box_end) {
+        if (frame.kind == FrameKind::Boxed && pos != frame.box_end) {
             error_ = MsgpackError::InvalidValue;
             failed = true;
             return nullptr;
@@ -203,22 +211,22 @@ void DecodeLoop<Builder>::push_frame(Frame&& frame) {
 }
 
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_array(std::size_t count, Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_array(std::size_t& pos, std::size_t count, Item& out) {
     if (count == 0) return built(builder_.empty_array(out));
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
     Frame frame{FrameKind::Array, SlotRole::Element, 0, count, 0, {}};
-    if (!builder_.open_array(out, count, room(1), frame.open)) return built(false);
+    if (!builder_.open_array(out, count, room(pos, 1), frame.open)) return built(false);
     push_frame(std::move(frame));
     return Step::Opened;
 }
 
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_map(std::size_t count, Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_map(std::size_t& pos, std::size_t count, Item& out) {
     if (count == 0) return built(builder_.empty_map(out));
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
     // Value ^ 3 is Key: keys are handed out at odd counts left, the first at 2 * count - 1.
     Frame frame{FrameKind::Map, SlotRole::Value, 3, 2 * count, 0, {}};
-    if (!builder_.open_map(out, count, room(2), frame.open)) return built(false);
+    if (!builder_.open_map(out, count, room(pos, 2), frame.open)) return built(false);
     push_frame(std::move(frame));
     return Step::Opened;
 }
@@ -226,57 +234,57 @@ typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_map(std::size_t cou
 // A boxed payload (type 37) is not skipped: its inner value is decoded in place under a
 // frame that checks it ends exactly where the payload does.
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_box(std::size_t length, Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_box(std::size_t& pos, std::size_t length, Item& out) {
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
-    Frame frame{FrameKind::Boxed, SlotRole::Inner, 0, 1, pos_ + length, {}};
+    Frame frame{FrameKind::Boxed, SlotRole::Inner, 0, 1, pos + length, {}};
     if (!builder_.open_box(out, frame.open)) return built(false);
     push_frame(std::move(frame));
     return Step::Opened;
 }
 
 template <class Builder>
-bool DecodeLoop<Builder>::read_be(unsigned width, std::uint64_t& value) {
-    if (!has(width)) return false;
-    const std::uint8_t* p = bytes_ + pos_;
+bool DecodeLoop<Builder>::read_be(std::size_t& pos, unsigned width, std::uint64_t& value) {
+    if (!has(pos, width)) return false;
+    const std::uint8_t* p = bytes_ + pos;
     switch (width) {
         case 1: value = *p; break;
         case 2: value = be::load16(p); break;
         case 4: value = be::load32(p); break;
         default: value = be::load64(p); break;
     }
-    pos_ += width;
+    pos += width;
     return true;
 }
 
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_str(std::size_t length, Item& out) {
-    if (!has(length)) return fail(MsgpackError::Truncated);
-    const std::uint8_t* text = bytes_ + pos_;
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_str(std::size_t& pos, std::size_t length, Item& out) {
+    if (!has(pos, length)) return fail(MsgpackError::Truncated);
+    const std::uint8_t* text = bytes_ + pos;
     if (raw_str_) {
-        pos_ += length;
+        pos += length;
         return built(builder_.bin(out, text, length));
     }
     if constexpr (ChecksUtf8<Builder>) {
         switch (builder_.checked_str(out, text, length)) {
-            case TextBuilt::Made: pos_ += length; return Step::Item;
+            case TextBuilt::Made: pos += length; return Step::Item;
             case TextBuilt::NotUtf8: return fail(MsgpackError::InvalidUtf8);
             default: return built(false);
         }
     } else {
         if (!common::is_valid_utf8(common::ByteSpan(text, length))) return fail(MsgpackError::InvalidUtf8);
-        pos_ += length;
+        pos += length;
         return built(builder_.str(out, text, length));
     }
 }
 
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_ext(std::size_t length, Item& out) {
-    if (!has(1)) return fail(MsgpackError::Truncated);
-    const std::uint8_t type = bytes_[pos_++];
-    if (!has(length)) return fail(MsgpackError::Truncated);
-    if (type == ext_code::kBoxed) return open_box(length, out);
-    const std::uint8_t* payload = bytes_ + pos_;
-    pos_ += length;
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_ext(std::size_t& pos, std::size_t length, Item& out) {
+    if (!has(pos, 1)) return fail(MsgpackError::Truncated);
+    const std::uint8_t type = bytes_[pos++];
+    if (!has(pos, length)) return fail(MsgpackError::Truncated);
+    if (type == ext_code::kBoxed) return open_box(pos, length, out);
+    const std::uint8_t* payload = bytes_ + pos;
+    pos += length;
     return read_ext_payload(type, payload, length, out);
 }
 
@@ -301,16 +309,16 @@ typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_ext_payload(std::ui
 
 template <class Builder>
 template <class T, class Raw>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_int(Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_int(std::size_t& pos, Item& out) {
     std::uint64_t raw;
-    if (!read_be(sizeof(Raw), raw)) return fail(MsgpackError::Truncated);
+    if (!read_be(pos, sizeof(Raw), raw)) return fail(MsgpackError::Truncated);
     return built(builder_.int64(out, static_cast<T>(static_cast<Raw>(raw))));
 }
 
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_float(unsigned width, Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_float(std::size_t& pos, unsigned width, Item& out) {
     std::uint64_t raw;
-    if (!read_be(width, raw)) return fail(MsgpackError::Truncated);
+    if (!read_be(pos, width, raw)) return fail(MsgpackError::Truncated);
     const double value = width == 4 ? static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(raw)))
                                     : std::bit_cast<double>(raw);
     return built(builder_.real(out, value));
@@ -318,75 +326,75 @@ typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_float(unsigned widt
 
 // Unsigned 64-bit values below 2^63 are Int: UInt is kept for what Int cannot hold.
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_uint64(Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_uint64(std::size_t& pos, Item& out) {
     std::uint64_t raw;
-    if (!read_be(8, raw)) return fail(MsgpackError::Truncated);
+    if (!read_be(pos, 8, raw)) return fail(MsgpackError::Truncated);
     if (raw >> 63 == 0) return built(builder_.int64(out, static_cast<std::int64_t>(raw)));
     return built(builder_.uint64(out, raw));
 }
 
 // Markers with a length or count field of `width` bytes before their body.
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_sized(std::uint8_t marker, unsigned width,
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_sized(std::size_t& pos, std::uint8_t marker, unsigned width,
                                                                     Item& out) {
     namespace mk = wire::marker;
     std::uint64_t n;
-    if (!read_be(width, n)) return fail(MsgpackError::Truncated);
+    if (!read_be(pos, width, n)) return fail(MsgpackError::Truncated);
     const auto size = static_cast<std::size_t>(n);
     switch (marker) {
         case mk::kBin8: case mk::kBin16: case mk::kBin32: {
-            if (!has(size)) return fail(MsgpackError::Truncated);
-            const std::uint8_t* bytes = bytes_ + pos_;
-            pos_ += size;
+            if (!has(pos, size)) return fail(MsgpackError::Truncated);
+            const std::uint8_t* bytes = bytes_ + pos;
+            pos += size;
             return built(builder_.bin(out, bytes, size));
         }
-        case mk::kExt8: case mk::kExt16: case mk::kExt32: return read_ext(size, out);
-        case mk::kStr8: case mk::kStr16: case mk::kStr32: return read_str(size, out);
-        case mk::kArray16: case mk::kArray32: return open_array(size, out);
-        default: return open_map(size, out);
+        case mk::kExt8: case mk::kExt16: case mk::kExt32: return read_ext(pos, size, out);
+        case mk::kStr8: case mk::kStr16: case mk::kStr32: return read_str(pos, size, out);
+        case mk::kArray16: case mk::kArray32: return open_array(pos, size, out);
+        default: return open_map(pos, size, out);
     }
 }
 
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_marker(std::uint8_t m, Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_marker(std::size_t& pos, std::uint8_t m, Item& out) {
     namespace mk = wire::marker;
     switch (m) {
         case mk::kNil: return built(builder_.nil(out));
         case mk::kReserved: return fail(MsgpackError::ReservedMarker);
         case mk::kFalse: return built(builder_.boolean(out, false));
         case mk::kTrue: return built(builder_.boolean(out, true));
-        case mk::kBin8: case mk::kExt8: case mk::kStr8: return read_sized(m, 1, out);
+        case mk::kBin8: case mk::kExt8: case mk::kStr8: return read_sized(pos, m, 1, out);
         case mk::kBin16: case mk::kExt16: case mk::kStr16: case mk::kArray16: case mk::kMap16:
-            return read_sized(m, 2, out);
+            return read_sized(pos, m, 2, out);
         case mk::kBin32: case mk::kExt32: case mk::kStr32: case mk::kArray32: case mk::kMap32:
-            return read_sized(m, 4, out);
-        case mk::kFloat32: return read_float(4, out);
-        case mk::kFloat64: return read_float(8, out);
-        case mk::kUInt8: return read_int<std::int64_t, std::uint8_t>(out);
-        case mk::kUInt16: return read_int<std::int64_t, std::uint16_t>(out);
-        case mk::kUInt32: return read_int<std::int64_t, std::uint32_t>(out);
-        case mk::kUInt64: return read_uint64(out);
-        case mk::kInt8: return read_int<std::int8_t, std::uint8_t>(out);
-        case mk::kInt16: return read_int<std::int16_t, std::uint16_t>(out);
-        case mk::kInt32: return read_int<std::int32_t, std::uint32_t>(out);
-        case mk::kInt64: return read_int<std::int64_t, std::uint64_t>(out);
-        default: return read_ext(wire::fixext_length(m), out);  // fixext 1..16
+            return read_sized(pos, m, 4, out);
+        case mk::kFloat32: return read_float(pos, 4, out);
+        case mk::kFloat64: return read_float(pos, 8, out);
+        case mk::kUInt8: return read_int<std::int64_t, std::uint8_t>(pos, out);
+        case mk::kUInt16: return read_int<std::int64_t, std::uint16_t>(pos, out);
+        case mk::kUInt32: return read_int<std::int64_t, std::uint32_t>(pos, out);
+        case mk::kUInt64: return read_uint64(pos, out);
+        case mk::kInt8: return read_int<std::int8_t, std::uint8_t>(pos, out);
+        case mk::kInt16: return read_int<std::int16_t, std::uint16_t>(pos, out);
+        case mk::kInt32: return read_int<std::int32_t, std::uint32_t>(pos, out);
+        case mk::kInt64: return read_int<std::int64_t, std::uint64_t>(pos, out);
+        default: return read_ext(pos, wire::fixext_length(m), out);  // fixext 1..16
     }
 }
 
 // One marker: the fix forms inline, the rest by table.
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_item(Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_item(std::size_t& pos, Item& out) {
     namespace mk = wire::marker;
-    const std::uint8_t m = bytes_[pos_++];
+    const std::uint8_t m = bytes_[pos++];
     if (m <= mk::kPosFixIntMax) return built(builder_.int64(out, m));
     if (m >= mk::kNegFixIntMin) return built(builder_.int64(out, static_cast<std::int8_t>(m)));
-    if (m < mk::kFixArray) return open_map(m & wire::kFixMapMask, out);
-    if (m < mk::kFixStr) return open_array(m & wire::kFixArrayMask, out);
-    if (m < mk::kNil) return read_str(m & wire::kFixStrMask, out);
+    if (m < mk::kFixArray) return open_map(pos, m & wire::kFixMapMask, out);
+    if (m < mk::kFixStr) return open_array(pos, m & wire::kFixArrayMask, out);
+    if (m < mk::kNil) return read_str(pos, m & wire::kFixStrMask, out);
     if (m == mk::kNil) return built(builder_.nil(out));
     if (m == mk::kTrue || m == mk::kFalse) return built(builder_.boolean(out, m == mk::kTrue));
-    return read_marker(m, out);
+    return read_marker(pos, m, out);
 }
 
 }  // namespace qzfastobjects::serialization
