@@ -77,7 +77,7 @@ public:
     static constexpr bool kChecksUtf8 = true;
     qzfastobjects::serialization::TextBuilt checked_str(Item& out, const std::uint8_t* p, std::size_t n) {
         using qzfastobjects::serialization::TextBuilt;
-        if (put(out, texts_.get(reinterpret_cast<const char*>(p), n, reading_key_))) return TextBuilt::Made;
+        if (put(out, texts_.get(reinterpret_cast<const char*>(p), n, &out == &key_))) return TextBuilt::Made;
         if (!PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) return TextBuilt::Failed;
         PyErr_Clear();
         return TextBuilt::NotUtf8;
@@ -117,9 +117,7 @@ public:
 
     Item* slot(Open& open, SlotRole role) {
         if (role == SlotRole::Inner) return open.out;
-        const bool key = role == SlotRole::Key;
-        if (reading_key_ != key) reading_key_ = key;  // arrays never write it
-        return &current_;
+        return role == SlotRole::Key ? &key_ : &current_;
     }
 
     bool filled(Open& open, SlotRole role) {
@@ -136,7 +134,7 @@ public:
             const glue::Ref value = glue::Ref::steal(current_.release());
             return PyDict_SetItem(open.container.get(), key.get(), value.get()) == 0;
         }
-        if (role == SlotRole::Key) open.key = std::move(current_);
+        if (role == SlotRole::Key) open.key.set(key_.release());
         return true;
     }
 
@@ -158,10 +156,10 @@ private:
         return true;
     }
 
-    OwnedSlot current_;
+    OwnedSlot current_;  // the item just completed
+    OwnedSlot key_;      // the map key just completed (texts read into it take the key cache slots)
     PyObject* list_ = nullptr;  // the innermost open array's list, borrowed from its frame
     Py_ssize_t next_ = 0;       // its next index, or -1 when it grows by appending
-    bool reading_key_ = false;
     std::size_t open_ = 0;  // containers open around the item being read, boxes included
     TextCache texts_;
 };
