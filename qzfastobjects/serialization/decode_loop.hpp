@@ -82,17 +82,20 @@ private:
     };
     enum class Step : std::uint8_t { Item, Opened, Failed };
 
-    // The per-item path, inlined into run(): one call per item would be most of its cost.
+    // Every step is inlined into run() and takes run()'s position by reference, so the
+    // position lives in a register rather than in memory that every builder call clobbers.
     [[gnu::always_inline]] inline Step read_item(std::size_t& pos, Item& out);
     [[gnu::always_inline]] inline Step read_marker(std::size_t& pos, std::uint8_t marker, Item& out);
-    [[gnu::always_inline]] inline Step read_sized(std::size_t& pos, std::uint8_t marker, unsigned width, Item& out);
+    [[gnu::always_inline]] inline Step read_sized(std::size_t& pos, std::uint8_t marker, unsigned width,
+                                                  Item& out);
     template <class T, class Raw>
     [[gnu::always_inline]] inline Step read_int(std::size_t& pos, Item& out);
     [[gnu::always_inline]] inline Step read_uint64(std::size_t& pos, Item& out);
     [[gnu::always_inline]] inline Step read_float(std::size_t& pos, unsigned width, Item& out);
     [[gnu::always_inline]] inline Step read_str(std::size_t& pos, std::size_t length, Item& out);
     [[gnu::always_inline]] inline Step read_ext(std::size_t& pos, std::size_t length, Item& out);
-    [[gnu::always_inline]] inline Step read_ext_payload(std::uint8_t type, const std::uint8_t* payload, std::size_t length, Item& out);
+    [[gnu::always_inline]] inline Step read_ext_payload(std::uint8_t type, const std::uint8_t* payload,
+                                                        std::size_t length, Item& out);
     [[gnu::always_inline]] inline Step open_array(std::size_t& pos, std::size_t count, Item& out);
     [[gnu::always_inline]] inline Step open_map(std::size_t& pos, std::size_t count, Item& out);
     [[gnu::always_inline]] inline Step open_box(std::size_t& pos, std::size_t length, Item& out);
@@ -118,13 +121,13 @@ private:
         const auto odd = static_cast<std::uint8_t>(-static_cast<std::uint8_t>(frame.left & 1));
         return static_cast<SlotRole>(static_cast<std::uint8_t>(frame.role) ^ (frame.toggle & odd));
     }
-    bool has(std::size_t& pos, std::size_t n) const { return length_ - pos >= n; }
+    bool has(std::size_t pos, std::size_t n) const { return length_ - pos >= n; }
     // Reads a big-endian field of `width` bytes; false when it runs past the input.
     [[gnu::always_inline]] inline bool read_be(std::size_t& pos, unsigned width, std::uint64_t& value);
     // How many items of at least `min_item_bytes` the input left could still hold once the
     // slots already owed to the open frames take their byte each. A builder preallocates
     // no more than that, so all reservations together stay within the input's size.
-    std::size_t room(std::size_t& pos, std::size_t min_item_bytes) const {
+    std::size_t room(std::size_t pos, std::size_t min_item_bytes) const {
         const std::size_t left = length_ - pos;
         const std::size_t owed = owed_below_top_ + (stack_.empty() ? 0 : stack_.back().left);
         const std::size_t budget = left > owed ? left - owed : 0;
@@ -335,8 +338,8 @@ typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_uint64(std::size_t&
 
 // Markers with a length or count field of `width` bytes before their body.
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_sized(std::size_t& pos, std::uint8_t marker, unsigned width,
-                                                                    Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_sized(std::size_t& pos, std::uint8_t marker,
+                                                                    unsigned width, Item& out) {
     namespace mk = wire::marker;
     std::uint64_t n;
     if (!read_be(pos, width, n)) return fail(MsgpackError::Truncated);

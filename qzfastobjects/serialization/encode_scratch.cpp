@@ -9,8 +9,9 @@ namespace qzfastobjects::serialization {
 Result<Bytes, MsgpackError> encode_value_with_scratch(ScratchBuffer& scratch, const Value& value) {
     scratch.reset();
     Result<void, MsgpackError> status = encode_value(value, scratch, 0);
-    Result<Bytes, MsgpackError> result = status ? Result<Bytes, MsgpackError>(Bytes(scratch.data(), scratch.data() + scratch.size()))
-                                                : Unexpected(status.error());
+    Result<Bytes, MsgpackError> result =
+        status ? Result<Bytes, MsgpackError>(Bytes(scratch.data(), scratch.data() + scratch.size()))
+               : Unexpected(status.error());
     scratch.reset();
     return result;
 }

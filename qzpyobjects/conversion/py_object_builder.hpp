@@ -4,8 +4,8 @@
 // and every MessagePack error; this builder only makes objects, in document order, so the
 // Python errors it meets are the ones value_to_py would meet first.
 //
-// Every item is completed in one place (`current_`) and handed at once to its container,
-// so the slots never move with the loop's frames.
+// Every item is completed in one place (`current_`, or `key_` for a map's key) and handed
+// at once to its container, so the slots never move with the loop's frames.
 
 #include <cstddef>
 #include <cstdint>
