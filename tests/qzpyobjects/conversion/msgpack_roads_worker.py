@@ -377,7 +377,8 @@ def main():
         else:
             data = corpus.rng.choice(documents) if documents else b""
         for raw_str in (False, True):
-            out.write("decode %d raw_str=%s %s %s\n" % (i, raw_str, data.hex(), outcome(lambda: qz.msgpack_decode(data, raw_str))))
+            line = outcome(lambda: qz.msgpack_decode(data, raw_str))
+            out.write("decode %d raw_str=%s %s %s\n" % (i, raw_str, data.hex(), line))
 
 
 if __name__ == "__main__":
