@@ -32,18 +32,16 @@ void ScratchBuffer::grow(std::size_t n) {
     capacity_ = wanted;
 }
 
-void ScratchBuffer::reset() {
-    size_ = 0;
-    if (capacity_ <= kKeptCapacity) return;
+void ScratchBuffer::release() {
     std::free(data_);
     data_ = nullptr;
     capacity_ = 0;
 }
 
+// The shared buffer is always left empty by the lease before, so there is nothing to reset.
 ScratchLease::ScratchLease() : shared_(!scratch_leased && !scratch_released) {
     buffer_ = shared_ ? &MSGPACK_ENCODE_SCRATCH.buffer : &own_;
     if (shared_) scratch_leased = true;
-    buffer_->reset();
 }
 
 ScratchLease::~ScratchLease() {

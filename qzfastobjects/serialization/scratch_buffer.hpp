@@ -40,10 +40,14 @@ public:
     std::size_t capacity() const { return capacity_; }
 
     // Empty again; memory beyond kKeptCapacity is released.
-    void reset();
+    void reset() {
+        size_ = 0;
+        if (capacity_ > kKeptCapacity) release();
+    }
 
 private:
     void grow(std::size_t n);
+    void release();
 
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
