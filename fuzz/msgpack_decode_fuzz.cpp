@@ -1,6 +1,6 @@
 // Hostile bytes through every MessagePack reader: the owned decoder under each option, the
-// view decoder and skip_value must agree with each other, and whatever decodes must
-// re-encode (depth permitting) to bytes that decode to the same value.
+// view decoder, the checking decoder and skip_value must agree with each other, and
+// whatever decodes must re-encode (depth permitting) to bytes that decode to the same value.
 
 #include <cmath>
 #include <cstdlib>
@@ -74,7 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::size_t view_pos = 0;
     (void)decode_value_view(data, size, view_pos, false);
-    (void)decode_value_exact({data, size}, false);
+    for (bool raw_str : {false, true}) {
+        // The checking decoder's verdict is decode_value_exact's, error for error.
+        auto exact = decode_value_exact({data, size}, raw_str);
+        auto checked = check_value_exact({data, size}, raw_str);
+        check(exact.has_value() == checked.has_value());
+        if (!exact) check(exact.error() == checked.error());
+    }
     (void)decode_typed_value({data, size});
     return 0;
 }

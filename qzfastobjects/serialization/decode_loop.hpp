@@ -1,13 +1,29 @@
 #pragma once
-// The one MessagePack grammar behind decode_value and decode_value_view. What a decoded
-// item becomes is left to a builder policy (owned Value or borrowed ValueView); the loop,
-// limits and error codes are shared.
+// The one MessagePack grammar. Every decoder of the system is this loop with a builder
+// policy: owned Value and borrowed ValueView (decoder.cpp, decoder_view.cpp), checking only
+// (check_value.cpp), and the binding's Python objects. The loop owns the grammar, the limits
+// and the error codes; a builder decides only what a decoded item becomes.
 //
 // Nesting lives on an explicit stack of open frames, so hostile depth costs heap, never
 // call stack. A builder provides:
-//   types Item, ItemArray, ItemMap; bool ext_as_bin() const;
-//   str / bin (out, p, n), ext (out, code, p, n), big_int (out, p, n), u256 (out, p);
-//   static Item* open_box(Item& out): makes `out` a box and returns its inner slot.
+//   Item: what one slot holds; Open: the builder's part of an open container's frame
+//     (movable; a frame may move while it is open);
+//   bool ext_as_bin() const;
+//   leaves, each writing `out`: nil, boolean, int64, uint64, real, timestamp (out, v);
+//     str / bin (out, p, n); ext (out, code, p, n); big_int (out, p, n); u256 (out, p);
+//     empty_array / empty_map (out);
+//   containers: open_array / open_map (out, count, room, Open&), where `room` is how many
+//     items the rest of the input could still hold (a bound for preallocation);
+//     open_box (out, Open&);
+//     Item* slot(Open&, SlotRole): where the container's next item is decoded;
+//     filled(Open&, SlotRole): that item is complete;
+//     close(Open&): the container is complete, and is the item of the slot it was opened in.
+// Every leaf, open_*, filled and close returns false only when the builder itself failed (for
+// Python objects: an exception is set). The loop then stops at once, and
+// stopped_by_builder() tells such a stop from a MessagePack error.
+// A builder whose own text making checks UTF-8 anyway (Python's decoder does) may say so
+// with `static constexpr bool kChecksUtf8 = true` and a `checked_str` returning TextBuilt;
+// the text is then checked once, not twice. Its verdict must be the loop's.
 
 #include <algorithm>
 #include <bit>
@@ -26,205 +42,252 @@
 
 namespace qzfastobjects::serialization {
 
+// What the next item of an open container becomes: an array element, a map key or value,
+// or the inner value of a boxed extension (type 37).
+enum class SlotRole : std::uint8_t { Element = 0, Key = 1, Value = 2, Inner = 3 };
+
+// What a builder that checks UTF-8 itself made of one text.
+enum class TextBuilt : std::uint8_t { Made, NotUtf8, Failed };
+
+template <class Builder>
+concept ChecksUtf8 = Builder::kChecksUtf8;
+
 template <class Builder>
 class DecodeLoop {
 public:
     using Item = typename Builder::Item;
-    using ItemArray = typename Builder::ItemArray;
-    using ItemMap = typename Builder::ItemMap;
+    using Open = typename Builder::Open;
 
-    DecodeLoop(const std::uint8_t* bytes, std::size_t length, std::size_t pos, bool raw_str, Builder builder)
-        : bytes_(bytes), length_(length), pos_(pos), raw_str_(raw_str), builder_(builder) {}
+    template <class... BuilderArgs>
+    DecodeLoop(const std::uint8_t* bytes, std::size_t length, std::size_t pos, bool raw_str,
+               BuilderArgs&&... builder_args)
+        : bytes_(bytes), length_(length), pos_(pos), raw_str_(raw_str),
+          builder_(std::forward<BuilderArgs>(builder_args)...) {}
 
     // Decodes one value; position() tells where it stopped, also on failure.
     Result<Item, MsgpackError> run();
     std::size_t position() const { return pos_; }
+    // The failure of run() came from the builder, not from the input.
+    bool stopped_by_builder() const { return stopped_by_builder_; }
 
 private:
-    // An open container. Its vector already sits in the parent's slot and items are decoded
-    // straight into its slots, so nothing is moved when it closes.
     enum class FrameKind : std::uint8_t { Array, Map, Boxed };
     struct Frame {
         FrameKind kind;
+        SlotRole role;        // of every slot (a map: of its values)
+        std::uint8_t toggle;  // turns a map's value role into the key role; 0 for the others
         std::size_t left;     // slots not yet handed out: items, or keys and values
         std::size_t box_end;  // where a boxed payload must end
-        union {
-            ItemArray* items;
-            ItemMap* pairs;
-            Item* inner;
-        };
+        Open open;
     };
     enum class Step : std::uint8_t { Item, Opened, Failed };
 
-    Step read_item(Item& out);
-    Step read_marker(std::uint8_t marker, Item& out);
-    Step read_sized(std::uint8_t marker, unsigned width, Item& out);
+    // Every step is inlined into run() and takes run()'s position by reference, so the
+    // position lives in a register rather than in memory that every builder call clobbers.
+    [[gnu::always_inline]] inline Step read_item(std::size_t& pos, Item& out);
+    [[gnu::always_inline]] inline Step read_marker(std::size_t& pos, std::uint8_t marker, Item& out);
+    [[gnu::always_inline]] inline Step read_sized(std::size_t& pos, std::uint8_t marker, unsigned width,
+                                                  Item& out);
     template <class T, class Raw>
-    Step read_int(Item& out);
-    Step read_uint64(Item& out);
-    Step read_float(unsigned width, Item& out);
-    Step read_str(std::size_t length, Item& out);
-    Step read_ext(std::size_t length, Item& out);
-    Step read_ext_payload(std::uint8_t type, const std::uint8_t* payload, std::size_t length, Item& out);
-    Step open_array(std::size_t count, Item& out);
-    Step open_map(std::size_t count, Item& out);
-    Step open_box(std::size_t length, Item& out);
-    void push_frame(const Frame& frame, std::size_t slots);
+    [[gnu::always_inline]] inline Step read_int(std::size_t& pos, Item& out);
+    [[gnu::always_inline]] inline Step read_uint64(std::size_t& pos, Item& out);
+    [[gnu::always_inline]] inline Step read_float(std::size_t& pos, unsigned width, Item& out);
+    [[gnu::always_inline]] inline Step read_str(std::size_t& pos, std::size_t length, Item& out);
+    [[gnu::always_inline]] inline Step read_ext(std::size_t& pos, std::size_t length, Item& out);
+    [[gnu::always_inline]] inline Step read_ext_payload(std::uint8_t type, const std::uint8_t* payload,
+                                                        std::size_t length, Item& out);
+    [[gnu::always_inline]] inline Step open_array(std::size_t& pos, std::size_t count, Item& out);
+    [[gnu::always_inline]] inline Step open_map(std::size_t& pos, std::size_t count, Item& out);
+    [[gnu::always_inline]] inline Step open_box(std::size_t& pos, std::size_t length, Item& out);
+    void push_frame(Frame&& frame);
     bool stack_full() const { return stack_.size() >= kMaxOpenContainers; }
-    Item* next_slot(Frame& frame);
-    bool close_filled_frames();
+    [[gnu::always_inline]] inline Item* next_slot(Frame& frame);
+    // The item in the slot last handed out is complete: the frames take it; the slot for
+    // the next item, or nullptr when the value is whole or decoding failed.
+    [[gnu::always_inline]] inline Item* complete_item(std::size_t& pos, bool& failed);
     Step fail(MsgpackError error) {
         error_ = error;
         return Step::Failed;
     }
-    bool has(std::size_t n) const { return length_ - pos_ >= n; }
+    // The builder's answer for one item: complete, or a stop.
+    Step built(bool ok) {
+        if (ok) return Step::Item;
+        stopped_by_builder_ = true;
+        return Step::Failed;
+    }
+    // The role of the slot last handed out: a map's keys take the odd counts of slots left.
+    // Computed, not stored, so that an item costs no write to its frame beyond the count.
+    static SlotRole role_of(const Frame& frame) {
+        const auto odd = static_cast<std::uint8_t>(-static_cast<std::uint8_t>(frame.left & 1));
+        return static_cast<SlotRole>(static_cast<std::uint8_t>(frame.role) ^ (frame.toggle & odd));
+    }
+    bool has(std::size_t pos, std::size_t n) const { return length_ - pos >= n; }
     // Reads a big-endian field of `width` bytes; false when it runs past the input.
-    bool read_be(unsigned width, std::uint64_t& value);
-    // Preallocation for a new container: no more than the cap, and no more than the input
-    // left could fill once the slots already owed to the open frames take their byte each
-    // (a map pair takes two). So all reservations together stay within the input's size.
-    std::size_t prealloc(std::size_t count, std::size_t min_item_bytes) const {
-        const std::size_t left = length_ - pos_;
-        const std::size_t budget = left > unstarted_ ? left - unstarted_ : 0;
-        return std::min({count, kMaxPreallocSlots, budget / min_item_bytes});
+    [[gnu::always_inline]] inline bool read_be(std::size_t& pos, unsigned width, std::uint64_t& value);
+    // How many items of at least `min_item_bytes` the input left could still hold once the
+    // slots already owed to the open frames take their byte each. A builder preallocates
+    // no more than that, so all reservations together stay within the input's size.
+    std::size_t room(std::size_t pos, std::size_t min_item_bytes) const {
+        const std::size_t left = length_ - pos;
+        const std::size_t owed = owed_below_top_ + (stack_.empty() ? 0 : stack_.back().left);
+        const std::size_t budget = left > owed ? left - owed : 0;
+        return budget / min_item_bytes;
     }
 
     const std::uint8_t* bytes_;
     std::size_t length_;
-    std::size_t pos_;
+    std::size_t pos_;  // where run() stopped; while it runs, the position is its local
     bool raw_str_;
+    bool stopped_by_builder_ = false;
     Builder builder_;
     MsgpackError error_ = MsgpackError::Truncated;
     std::vector<Frame> stack_;
-    std::size_t unstarted_ = 0;  // slots the open frames still owe, none of whose bytes are read
+    // Slots the open frames below the innermost still owe, none of whose bytes are read. It
+    // changes only when frames open and close: an item costs no bookkeeping here.
+    std::size_t owed_below_top_ = 0;
 };
 
 template <class Builder>
 Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
-    Item result;
+    // The position is a local that every step takes by reference, all inlined: it stays in
+    // a register across the builder's calls instead of costing a store and a load per item.
+    std::size_t pos = pos_;
+    Item result{};
     Item* slot = &result;
     for (;;) {
-        if (pos_ >= length_) return Unexpected(MsgpackError::Truncated);
-        const Step step = read_item(*slot);
-        if (step == Step::Failed) return Unexpected(error_);
-        if (step == Step::Item && !close_filled_frames()) return Unexpected(error_);
-        if (stack_.empty()) return Result<Item, MsgpackError>(std::move(result));
-        slot = next_slot(stack_.back());
+        if (pos >= length_) {
+            pos_ = pos;
+            return Unexpected(MsgpackError::Truncated);
+        }
+        const Step step = read_item(pos, *slot);
+        if (step == Step::Opened) {
+            slot = next_slot(stack_.back());
+            continue;
+        }
+        bool failed = step == Step::Failed;
+        if (!failed) slot = complete_item(pos, failed);
+        if (failed || !slot) {
+            pos_ = pos;
+            if (failed) return Unexpected(error_);
+            return Result<Item, MsgpackError>(std::move(result));
+        }
     }
 }
 
-// After an item is complete: closes every frame that has no slot left. A boxed frame closes
-// only when its inner value ended exactly where the payload does.
+// The innermost frame takes the item; every frame that has no slot left closes and is
+// complete in turn. A boxed frame closes only when its inner value ended exactly where the
+// payload does.
 template <class Builder>
-bool DecodeLoop<Builder>::close_filled_frames() {
-    while (!stack_.empty() && stack_.back().left == 0) {
-        if (stack_.back().kind == FrameKind::Boxed && pos_ != stack_.back().box_end) {
+typename Builder::Item* DecodeLoop<Builder>::complete_item(std::size_t& pos, bool& failed) {
+    while (!stack_.empty()) {
+        Frame& frame = stack_.back();
+        if (!builder_.filled(frame.open, role_of(frame))) {
+            stopped_by_builder_ = failed = true;
+            return nullptr;
+        }
+        if (frame.left != 0) return next_slot(frame);
+        if (frame.kind == FrameKind::Boxed && pos != frame.box_end) {
             error_ = MsgpackError::InvalidValue;
-            return false;
+            failed = true;
+            return nullptr;
+        }
+        if (!builder_.close(frame.open)) {
+            stopped_by_builder_ = failed = true;
+            return nullptr;
         }
         stack_.pop_back();
+        if (!stack_.empty()) owed_below_top_ -= stack_.back().left;
     }
-    return true;
+    return nullptr;
 }
 
-// The slot the next item decodes into. The frame's vector cannot reallocate while a child
-// container lives in its last slot: it grows only when that child is complete.
 template <class Builder>
 typename Builder::Item* DecodeLoop<Builder>::next_slot(Frame& frame) {
     --frame.left;
-    --unstarted_;
-    switch (frame.kind) {
-        case FrameKind::Array: return &frame.items->emplace_back();
-        case FrameKind::Map:
-            if (frame.left % 2 == 1) return &frame.pairs->emplace_back().first;  // a key
-            return &frame.pairs->back().second;
-        default: return frame.inner;
-    }
+    return builder_.slot(frame.open, role_of(frame));
 }
 
 template <class Builder>
-void DecodeLoop<Builder>::push_frame(const Frame& frame, std::size_t slots) {
-    stack_.push_back(frame);
-    unstarted_ += slots;
+void DecodeLoop<Builder>::push_frame(Frame&& frame) {
+    if (!stack_.empty()) owed_below_top_ += stack_.back().left;
+    stack_.push_back(std::move(frame));
 }
 
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_array(std::size_t count, Item& out) {
-    if (count == 0) {
-        out.template emplace<ItemArray>();
-        return Step::Item;
-    }
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_array(std::size_t& pos, std::size_t count, Item& out) {
+    if (count == 0) return built(builder_.empty_array(out));
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
-    ItemArray& items = out.template emplace<ItemArray>();
-    items.reserve(prealloc(count, 1));
-    Frame frame{FrameKind::Array, count, 0, {}};
-    frame.items = &items;
-    push_frame(frame, count);
+    Frame frame{FrameKind::Array, SlotRole::Element, 0, count, 0, {}};
+    if (!builder_.open_array(out, count, room(pos, 1), frame.open)) return built(false);
+    push_frame(std::move(frame));
     return Step::Opened;
 }
 
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_map(std::size_t count, Item& out) {
-    if (count == 0) {
-        out.template emplace<ItemMap>();
-        return Step::Item;
-    }
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_map(std::size_t& pos, std::size_t count, Item& out) {
+    if (count == 0) return built(builder_.empty_map(out));
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
-    ItemMap& pairs = out.template emplace<ItemMap>();
-    pairs.reserve(prealloc(count, 2));
-    Frame frame{FrameKind::Map, 2 * count, 0, {}};
-    frame.pairs = &pairs;
-    push_frame(frame, 2 * count);
+    // Value ^ 3 is Key: keys are handed out at odd counts left, the first at 2 * count - 1.
+    Frame frame{FrameKind::Map, SlotRole::Value, 3, 2 * count, 0, {}};
+    if (!builder_.open_map(out, count, room(pos, 2), frame.open)) return built(false);
+    push_frame(std::move(frame));
     return Step::Opened;
 }
 
 // A boxed payload (type 37) is not skipped: its inner value is decoded in place under a
 // frame that checks it ends exactly where the payload does.
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_box(std::size_t length, Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_box(std::size_t& pos, std::size_t length, Item& out) {
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
-    Frame frame{FrameKind::Boxed, 1, pos_ + length, {}};
-    frame.inner = Builder::open_box(out);
-    push_frame(frame, 1);
+    Frame frame{FrameKind::Boxed, SlotRole::Inner, 0, 1, pos + length, {}};
+    if (!builder_.open_box(out, frame.open)) return built(false);
+    push_frame(std::move(frame));
     return Step::Opened;
 }
 
 template <class Builder>
-bool DecodeLoop<Builder>::read_be(unsigned width, std::uint64_t& value) {
-    if (!has(width)) return false;
-    const std::uint8_t* p = bytes_ + pos_;
+bool DecodeLoop<Builder>::read_be(std::size_t& pos, unsigned width, std::uint64_t& value) {
+    if (!has(pos, width)) return false;
+    const std::uint8_t* p = bytes_ + pos;
     switch (width) {
         case 1: value = *p; break;
         case 2: value = be::load16(p); break;
         case 4: value = be::load32(p); break;
         default: value = be::load64(p); break;
     }
-    pos_ += width;
+    pos += width;
     return true;
 }
 
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_str(std::size_t length, Item& out) {
-    if (!has(length)) return fail(MsgpackError::Truncated);
-    const std::uint8_t* text = bytes_ + pos_;
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_str(std::size_t& pos, std::size_t length, Item& out) {
+    if (!has(pos, length)) return fail(MsgpackError::Truncated);
+    const std::uint8_t* text = bytes_ + pos;
     if (raw_str_) {
-        builder_.bin(out, text, length);
+        pos += length;
+        return built(builder_.bin(out, text, length));
+    }
+    if constexpr (ChecksUtf8<Builder>) {
+        switch (builder_.checked_str(out, text, length)) {
+            case TextBuilt::Made: pos += length; return Step::Item;
+            case TextBuilt::NotUtf8: return fail(MsgpackError::InvalidUtf8);
+            default: return built(false);
+        }
     } else {
         if (!common::is_valid_utf8(common::ByteSpan(text, length))) return fail(MsgpackError::InvalidUtf8);
-        builder_.str(out, text, length);
+        pos += length;
+        return built(builder_.str(out, text, length));
     }
-    pos_ += length;
-    return Step::Item;
 }
 
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_ext(std::size_t length, Item& out) {
-    if (!has(1)) return fail(MsgpackError::Truncated);
-    const std::uint8_t type = bytes_[pos_++];
-    if (!has(length)) return fail(MsgpackError::Truncated);
-    if (type == ext_code::kBoxed) return open_box(length, out);
-    const std::uint8_t* payload = bytes_ + pos_;
-    pos_ += length;
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_ext(std::size_t& pos, std::size_t length, Item& out) {
+    if (!has(pos, 1)) return fail(MsgpackError::Truncated);
+    const std::uint8_t type = bytes_[pos++];
+    if (!has(pos, length)) return fail(MsgpackError::Truncated);
+    if (type == ext_code::kBoxed) return open_box(pos, length, out);
+    const std::uint8_t* payload = bytes_ + pos;
+    pos += length;
     return read_ext_payload(type, payload, length, out);
 }
 
@@ -235,115 +298,106 @@ typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_ext_payload(std::ui
     if (type == kTimestampType) {
         const std::optional<Timestamp> ts = read_timestamp(payload, length);
         if (!ts) return fail(MsgpackError::InvalidTimestamp);
-        out.template emplace<Timestamp>(*ts);
-    } else if (type > 127) {
-        return fail(MsgpackError::ExtCodeRange);
-    } else if (type == ext_code::kU256) {
-        if (length != 32) return fail(MsgpackError::InvalidValue);
-        builder_.u256(out, payload);
-    } else if (type == ext_code::kBigInt) {
-        builder_.big_int(out, payload, length);
-    } else if (builder_.ext_as_bin() && ext_code::is_opaque_bytes(type)) {
-        builder_.bin(out, payload, length);
-    } else {
-        builder_.ext(out, type, payload, length);
+        return built(builder_.timestamp(out, *ts));
     }
-    return Step::Item;
+    if (type > 127) return fail(MsgpackError::ExtCodeRange);
+    if (type == ext_code::kU256) {
+        if (length != 32) return fail(MsgpackError::InvalidValue);
+        return built(builder_.u256(out, payload));
+    }
+    if (type == ext_code::kBigInt) return built(builder_.big_int(out, payload, length));
+    if (builder_.ext_as_bin() && ext_code::is_opaque_bytes(type)) return built(builder_.bin(out, payload, length));
+    return built(builder_.ext(out, type, payload, length));
 }
 
 template <class Builder>
 template <class T, class Raw>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_int(Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_int(std::size_t& pos, Item& out) {
     std::uint64_t raw;
-    if (!read_be(sizeof(Raw), raw)) return fail(MsgpackError::Truncated);
-    out.template emplace<std::int64_t>(static_cast<T>(static_cast<Raw>(raw)));
-    return Step::Item;
+    if (!read_be(pos, sizeof(Raw), raw)) return fail(MsgpackError::Truncated);
+    return built(builder_.int64(out, static_cast<T>(static_cast<Raw>(raw))));
 }
 
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_float(unsigned width, Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_float(std::size_t& pos, unsigned width, Item& out) {
     std::uint64_t raw;
-    if (!read_be(width, raw)) return fail(MsgpackError::Truncated);
+    if (!read_be(pos, width, raw)) return fail(MsgpackError::Truncated);
     const double value = width == 4 ? static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(raw)))
                                     : std::bit_cast<double>(raw);
-    out.template emplace<double>(value);
-    return Step::Item;
+    return built(builder_.real(out, value));
 }
 
 // Unsigned 64-bit values below 2^63 are Int: UInt is kept for what Int cannot hold.
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_uint64(Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_uint64(std::size_t& pos, Item& out) {
     std::uint64_t raw;
-    if (!read_be(8, raw)) return fail(MsgpackError::Truncated);
-    if (raw >> 63 == 0) out.template emplace<std::int64_t>(static_cast<std::int64_t>(raw));
-    else out.template emplace<UInt>(UInt{raw});
-    return Step::Item;
+    if (!read_be(pos, 8, raw)) return fail(MsgpackError::Truncated);
+    if (raw >> 63 == 0) return built(builder_.int64(out, static_cast<std::int64_t>(raw)));
+    return built(builder_.uint64(out, raw));
 }
 
 // Markers with a length or count field of `width` bytes before their body.
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_sized(std::uint8_t marker, unsigned width,
-                                                                    Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_sized(std::size_t& pos, std::uint8_t marker,
+                                                                    unsigned width, Item& out) {
     namespace mk = wire::marker;
     std::uint64_t n;
-    if (!read_be(width, n)) return fail(MsgpackError::Truncated);
+    if (!read_be(pos, width, n)) return fail(MsgpackError::Truncated);
     const auto size = static_cast<std::size_t>(n);
     switch (marker) {
-        case mk::kBin8: case mk::kBin16: case mk::kBin32:
-            if (!has(size)) return fail(MsgpackError::Truncated);
-            builder_.bin(out, bytes_ + pos_, size);
-            pos_ += size;
-            return Step::Item;
-        case mk::kExt8: case mk::kExt16: case mk::kExt32: return read_ext(size, out);
-        case mk::kStr8: case mk::kStr16: case mk::kStr32: return read_str(size, out);
-        case mk::kArray16: case mk::kArray32: return open_array(size, out);
-        default: return open_map(size, out);
+        case mk::kBin8: case mk::kBin16: case mk::kBin32: {
+            if (!has(pos, size)) return fail(MsgpackError::Truncated);
+            const std::uint8_t* bytes = bytes_ + pos;
+            pos += size;
+            return built(builder_.bin(out, bytes, size));
+        }
+        case mk::kExt8: case mk::kExt16: case mk::kExt32: return read_ext(pos, size, out);
+        case mk::kStr8: case mk::kStr16: case mk::kStr32: return read_str(pos, size, out);
+        case mk::kArray16: case mk::kArray32: return open_array(pos, size, out);
+        default: return open_map(pos, size, out);
     }
 }
 
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_marker(std::uint8_t m, Item& out) {
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_marker(std::size_t& pos, std::uint8_t m, Item& out) {
     namespace mk = wire::marker;
     switch (m) {
-        case mk::kNil: out.template emplace<Nil>(); return Step::Item;
+        case mk::kNil: return built(builder_.nil(out));
         case mk::kReserved: return fail(MsgpackError::ReservedMarker);
-        case mk::kFalse: out.template emplace<bool>(false); return Step::Item;
-        case mk::kTrue: out.template emplace<bool>(true); return Step::Item;
-        case mk::kBin8: case mk::kExt8: case mk::kStr8: return read_sized(m, 1, out);
+        case mk::kFalse: return built(builder_.boolean(out, false));
+        case mk::kTrue: return built(builder_.boolean(out, true));
+        case mk::kBin8: case mk::kExt8: case mk::kStr8: return read_sized(pos, m, 1, out);
         case mk::kBin16: case mk::kExt16: case mk::kStr16: case mk::kArray16: case mk::kMap16:
-            return read_sized(m, 2, out);
+            return read_sized(pos, m, 2, out);
         case mk::kBin32: case mk::kExt32: case mk::kStr32: case mk::kArray32: case mk::kMap32:
-            return read_sized(m, 4, out);
-        case mk::kFloat32: return read_float(4, out);
-        case mk::kFloat64: return read_float(8, out);
-        case mk::kUInt8: return read_int<std::int64_t, std::uint8_t>(out);
-        case mk::kUInt16: return read_int<std::int64_t, std::uint16_t>(out);
-        case mk::kUInt32: return read_int<std::int64_t, std::uint32_t>(out);
-        case mk::kUInt64: return read_uint64(out);
-        case mk::kInt8: return read_int<std::int8_t, std::uint8_t>(out);
-        case mk::kInt16: return read_int<std::int16_t, std::uint16_t>(out);
-        case mk::kInt32: return read_int<std::int32_t, std::uint32_t>(out);
-        case mk::kInt64: return read_int<std::int64_t, std::uint64_t>(out);
-        default: return read_ext(std::size_t{1} << (m - mk::kFixExt1), out);  // fixext 1..16
+            return read_sized(pos, m, 4, out);
+        case mk::kFloat32: return read_float(pos, 4, out);
+        case mk::kFloat64: return read_float(pos, 8, out);
+        case mk::kUInt8: return read_int<std::int64_t, std::uint8_t>(pos, out);
+        case mk::kUInt16: return read_int<std::int64_t, std::uint16_t>(pos, out);
+        case mk::kUInt32: return read_int<std::int64_t, std::uint32_t>(pos, out);
+        case mk::kUInt64: return read_uint64(pos, out);
+        case mk::kInt8: return read_int<std::int8_t, std::uint8_t>(pos, out);
+        case mk::kInt16: return read_int<std::int16_t, std::uint16_t>(pos, out);
+        case mk::kInt32: return read_int<std::int32_t, std::uint32_t>(pos, out);
+        case mk::kInt64: return read_int<std::int64_t, std::uint64_t>(pos, out);
+        default: return read_ext(pos, wire::fixext_length(m), out);  // fixext 1..16
     }
 }
 
 // One marker: the fix forms inline, the rest by table.
 template <class Builder>
-typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_item(Item& out) {
-    const std::uint8_t m = bytes_[pos_++];
-    if (m < 0x80) {
-        out.template emplace<std::int64_t>(m);
-        return Step::Item;
-    }
-    if (m >= wire::marker::kNegFixIntMin) {
-        out.template emplace<std::int64_t>(static_cast<std::int8_t>(m));
-        return Step::Item;
-    }
-    if (m < 0x90) return open_map(m & 0x0F, out);
-    if (m < 0xA0) return open_array(m & 0x0F, out);
-    if (m < 0xC0) return read_str(m & 0x1F, out);
-    return read_marker(m, out);
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_item(std::size_t& pos, Item& out) {
+    namespace mk = wire::marker;
+    const std::uint8_t m = bytes_[pos++];
+    if (m <= mk::kPosFixIntMax) return built(builder_.int64(out, m));
+    if (m >= mk::kNegFixIntMin) return built(builder_.int64(out, static_cast<std::int8_t>(m)));
+    if (m < mk::kFixArray) return open_map(pos, m & wire::kFixMapMask, out);
+    if (m < mk::kFixStr) return open_array(pos, m & wire::kFixArrayMask, out);
+    if (m < mk::kNil) return read_str(pos, m & wire::kFixStrMask, out);
+    if (m == mk::kNil) return built(builder_.nil(out));
+    if (m == mk::kTrue || m == mk::kFalse) return built(builder_.boolean(out, m == mk::kTrue));
+    return read_marker(pos, m, out);
 }
 
 }  // namespace qzfastobjects::serialization

@@ -5,46 +5,52 @@
 
 #include <algorithm>
 
-#include "qzfastobjects/serialization/decode_loop.hpp"
+#include "qzfastobjects/serialization/variant_builder.hpp"
 
 namespace qzfastobjects::serialization {
 namespace {
 
-class OwnedBuilder {
+// Owned leaves: text, bytes and payloads are copied out of the input.
+class OwnedLeaves {
 public:
-    using Item = Value;
-    using ItemArray = Array;
-    using ItemMap = Map;
-
-    explicit OwnedBuilder(bool ext_as_bin) : ext_as_bin_(ext_as_bin) {}
+    explicit OwnedLeaves(bool ext_as_bin) : ext_as_bin_(ext_as_bin) {}
     bool ext_as_bin() const { return ext_as_bin_; }
 
-    void str(Value& out, const std::uint8_t* p, std::size_t n) const {
+    bool str(Value& out, const std::uint8_t* p, std::size_t n) const {
         out.emplace<Str>(Str{std::string(reinterpret_cast<const char*>(p), n)});
+        return true;
     }
-    void bin(Value& out, const std::uint8_t* p, std::size_t n) const { out.emplace<Bin>(Bin{Bytes(p, p + n)}); }
-    void ext(Value& out, std::uint8_t code, const std::uint8_t* p, std::size_t n) const {
+    bool bin(Value& out, const std::uint8_t* p, std::size_t n) const {
+        out.emplace<Bin>(Bin{Bytes(p, p + n)});
+        return true;
+    }
+    bool ext(Value& out, std::uint8_t code, const std::uint8_t* p, std::size_t n) const {
         out.emplace<Ext>(Ext{code, Bytes(p, p + n)});
+        return true;
     }
-    void big_int(Value& out, const std::uint8_t* p, std::size_t n) const {
+    bool big_int(Value& out, const std::uint8_t* p, std::size_t n) const {
         out.emplace<BigInt>(BigInt{Bytes(p, p + n)});
+        return true;
     }
-    void u256(Value& out, const std::uint8_t* p) const {
+    bool u256(Value& out, const std::uint8_t* p) const {
         U256 id;
         std::copy_n(p, id.bytes.size(), id.bytes.begin());
         out.emplace<U256>(id);
+        return true;
     }
-    static Value* open_box(Value& out) { return out.emplace<Boxed>(Value()).inner.get(); }
+    static Value* box(Value& out) { return out.emplace<Boxed>(Value()).inner.get(); }
 
 private:
     bool ext_as_bin_;
 };
 
+using OwnedBuilder = VariantBuilder<Value, Array, Map, OwnedLeaves>;
+
 }  // namespace
 
 Result<Value, MsgpackError> decode_value(const std::uint8_t* bytes, std::size_t length, std::size_t& pos,
                                          DecodeOptions options) {
-    DecodeLoop<OwnedBuilder> loop(bytes, length, pos, options.raw_str, OwnedBuilder(options.ext_as_bin));
+    DecodeLoop<OwnedBuilder> loop(bytes, length, pos, options.raw_str, options.ext_as_bin);
     Result<Value, MsgpackError> result = loop.run();
     pos = loop.position();
     return result;

@@ -31,6 +31,10 @@ Result<ValueView, MsgpackError> decode_value_view(const std::uint8_t* bytes, std
 // One value spanning exactly all of `bytes` (ext_as_bin set); else ExtraBytes.
 Result<Value, MsgpackError> decode_value_exact(common::ByteSpan bytes, bool raw_str);
 
+// The verdict decode_value_exact would give, without building anything: success, or the
+// same first error.
+Result<void, MsgpackError> check_value_exact(common::ByteSpan bytes, bool raw_str);
+
 // Steps over `count` complete values without building them; no depth limit.
 // Errors: Truncated or ReservedMarker. `pos` is left where it stopped.
 Result<void, MsgpackError> skip_value(const std::uint8_t* bytes, std::size_t end, std::size_t& pos,

@@ -1,43 +1,49 @@
 // decode_value_view: the same grammar as decode_value, but text, bytes and payloads are
 // slices of the input; only container vectors and boxes are allocated.
 
-#include "qzfastobjects/serialization/decode_loop.hpp"
 #include "qzfastobjects/serialization/decoder.hpp"
+#include "qzfastobjects/serialization/variant_builder.hpp"
 
 namespace qzfastobjects::serialization {
 namespace {
 
-struct ViewBuilder {
-    using Item = ValueView;
-    using ItemArray = view::Array;
-    using ItemMap = view::Map;
-
+// Borrowed leaves: slices of the input.
+struct ViewLeaves {
     // Views always turn the opaque extension codes into bytes.
     bool ext_as_bin() const { return true; }
 
-    void str(ValueView& out, const std::uint8_t* p, std::size_t n) const {
+    bool str(ValueView& out, const std::uint8_t* p, std::size_t n) const {
         out.emplace<view::Str>(view::Str{std::string_view(reinterpret_cast<const char*>(p), n)});
+        return true;
     }
-    void bin(ValueView& out, const std::uint8_t* p, std::size_t n) const {
+    bool bin(ValueView& out, const std::uint8_t* p, std::size_t n) const {
         out.emplace<view::Bin>(view::Bin{ByteSpan(p, n)});
+        return true;
     }
-    void ext(ValueView& out, std::uint8_t code, const std::uint8_t* p, std::size_t n) const {
+    bool ext(ValueView& out, std::uint8_t code, const std::uint8_t* p, std::size_t n) const {
         out.emplace<view::Ext>(view::Ext{code, ByteSpan(p, n)});
+        return true;
     }
-    void big_int(ValueView& out, const std::uint8_t* p, std::size_t n) const {
+    bool big_int(ValueView& out, const std::uint8_t* p, std::size_t n) const {
         out.emplace<view::BigInt>(view::BigInt{ByteSpan(p, n)});
+        return true;
     }
-    void u256(ValueView& out, const std::uint8_t* p) const { out.emplace<view::U256>(view::U256{p}); }
-    static ValueView* open_box(ValueView& out) {
+    bool u256(ValueView& out, const std::uint8_t* p) const {
+        out.emplace<view::U256>(view::U256{p});
+        return true;
+    }
+    static ValueView* box(ValueView& out) {
         return out.emplace<view::Boxed>(view::Boxed{std::make_unique<ValueView>()}).inner.get();
     }
 };
+
+using ViewBuilder = VariantBuilder<ValueView, view::Array, view::Map, ViewLeaves>;
 
 }  // namespace
 
 Result<ValueView, MsgpackError> decode_value_view(const std::uint8_t* bytes, std::size_t length,
                                                   std::size_t& pos, bool raw_str) {
-    DecodeLoop<ViewBuilder> loop(bytes, length, pos, raw_str, ViewBuilder{});
+    DecodeLoop<ViewBuilder> loop(bytes, length, pos, raw_str);
     Result<ValueView, MsgpackError> result = loop.run();
     pos = loop.position();
     return result;

@@ -1,11 +1,11 @@
-// encode_value: every Value variant in its one wire form.
+// encode_value: every Value variant in its one wire form, into a caller's Bytes or into a
+// scratch buffer.
 
 #include "qzfastobjects/serialization/encoder.hpp"
 
-#include <bit>
-
 #include "qzfastobjects/serialization/ext_code.hpp"
 #include "qzfastobjects/serialization/out_buffer.hpp"
+#include "qzfastobjects/serialization/scratch_buffer.hpp"
 #include "qzfastobjects/serialization/timestamp_form.hpp"
 #include "qzfastobjects/serialization/wire_forms.hpp"
 
@@ -16,17 +16,21 @@ using Status = Result<void, MsgpackError>;
 
 Status fail(MsgpackError error) { return Unexpected(error); }
 
-Status encode_into(const Value& value, OutBuffer& out, std::size_t depth);
+template <class Sink>
+Status encode_into(const Value& value, Sink& out, std::size_t depth);
 
-void put_header(OutBuffer& out, const wire::LengthForms& forms, std::uint32_t n) {
+template <class Sink>
+void put_header(Sink& out, const wire::LengthForms& forms, std::uint32_t n) {
     out.commit(wire::put_length(out.claim(wire::kMaxHeader), forms, n));
 }
 
-void put_ext_header(OutBuffer& out, std::uint8_t code, std::uint32_t length) {
+template <class Sink>
+void put_ext_header(Sink& out, std::uint8_t code, std::uint32_t length) {
     out.commit(wire::put_ext_header(out.claim(wire::kMaxHeader), code, length));
 }
 
-Status encode_bytes(OutBuffer& out, const wire::LengthForms& forms, const void* data, std::size_t n) {
+template <class Sink>
+Status encode_bytes(Sink& out, const wire::LengthForms& forms, const void* data, std::size_t n) {
     if (n > wire::kMaxWireLength) return fail(MsgpackError::InvalidValue);
     std::uint8_t* p = wire::put_length(out.claim(wire::kMaxHeader + n), forms, static_cast<std::uint32_t>(n));
     if (n != 0) std::memcpy(p, data, n);
@@ -34,14 +38,16 @@ Status encode_bytes(OutBuffer& out, const wire::LengthForms& forms, const void* 
     return {};
 }
 
-Status encode_ext(OutBuffer& out, std::uint8_t code, const Bytes& payload) {
+template <class Sink>
+Status encode_ext(Sink& out, std::uint8_t code, const Bytes& payload) {
     if (payload.size() > wire::kMaxWireLength) return fail(MsgpackError::InvalidValue);
     put_ext_header(out, code, static_cast<std::uint32_t>(payload.size()));
     out.append(payload.data(), payload.size());
     return {};
 }
 
-Status encode_array(const Array& items, OutBuffer& out, std::size_t depth) {
+template <class Sink>
+Status encode_array(const Array& items, Sink& out, std::size_t depth) {
     if (depth >= kMaxEncodeDepth) return fail(MsgpackError::RecursionLimit);
     if (items.size() > wire::kMaxWireLength) return fail(MsgpackError::InvalidValue);
     put_header(out, wire::kArrayForms, static_cast<std::uint32_t>(items.size()));
@@ -49,7 +55,8 @@ Status encode_array(const Array& items, OutBuffer& out, std::size_t depth) {
     return {};
 }
 
-Status encode_map(const Map& pairs, OutBuffer& out, std::size_t depth) {
+template <class Sink>
+Status encode_map(const Map& pairs, Sink& out, std::size_t depth) {
     if (depth >= kMaxEncodeDepth) return fail(MsgpackError::RecursionLimit);
     if (pairs.size() > wire::kMaxWireLength) return fail(MsgpackError::InvalidValue);
     put_header(out, wire::kMapForms, static_cast<std::uint32_t>(pairs.size()));
@@ -60,14 +67,16 @@ Status encode_map(const Map& pairs, OutBuffer& out, std::size_t depth) {
     return {};
 }
 
-Status encode_timestamp(const Timestamp& ts, OutBuffer& out) {
+template <class Sink>
+Status encode_timestamp(const Timestamp& ts, Sink& out) {
     if (ts.nanos > kMaxTimestampNanos) return fail(MsgpackError::InvalidValue);
     out.commit(put_timestamp(out.claim(kMaxTimestampSize), ts));
     return {};
 }
 
 // The inner value's length decides the header, so it is encoded on its own first.
-Status encode_boxed(const Boxed& boxed, OutBuffer& out, std::size_t depth) {
+template <class Sink>
+Status encode_boxed(const Boxed& boxed, Sink& out, std::size_t depth) {
     if (depth >= kMaxEncodeDepth) return fail(MsgpackError::RecursionLimit);
     Bytes inner;
     {
@@ -77,31 +86,28 @@ Status encode_boxed(const Boxed& boxed, OutBuffer& out, std::size_t depth) {
     return encode_ext(out, ext_code::kBoxed, inner);
 }
 
-Status encode_scalar(const Value& value, OutBuffer& out) {
+template <class Sink>
+Status encode_scalar(const Value& value, Sink& out) {
     std::uint8_t* p = out.claim(wire::kMaxHeader);
     switch (value.kind()) {
-        case Kind::Nil: p = wire::put_byte(p, wire::marker::kNil); break;
-        case Kind::Bool: p = wire::put_byte(p, *value.get_if<bool>() ? wire::marker::kTrue : wire::marker::kFalse); break;
+        case Kind::Nil: p = wire::put_nil(p); break;
+        case Kind::Bool: p = wire::put_bool(p, *value.get_if<bool>()); break;
         case Kind::Int: p = wire::put_int(p, *value.get_if<std::int64_t>()); break;
         case Kind::UInt: p = wire::put_uint(p, value.get_if<UInt>()->value); break;
-        default:  // Float: always the 64-bit form
-            p = be::store(wire::put_byte(p, wire::marker::kFloat64), std::bit_cast<std::uint64_t>(*value.get_if<double>()));
-            break;
+        default: p = wire::put_float(p, *value.get_if<double>()); break;
     }
     out.commit(p);
     return {};
 }
 
-Status encode_u256(const U256& id, OutBuffer& out) {
-    // Always ext8 with length 32, never fixext: peers match on these three bytes.
-    std::uint8_t* p = out.claim(3 + id.bytes.size());
-    p = wire::put_byte(wire::put_byte(wire::put_byte(p, wire::marker::kExt8), 32), ext_code::kU256);
-    std::memcpy(p, id.bytes.data(), id.bytes.size());
-    out.commit(p + id.bytes.size());
+template <class Sink>
+Status encode_u256(const U256& id, Sink& out) {
+    out.commit(wire::put_u256(out.claim(wire::kU256Size), id.bytes.data()));
     return {};
 }
 
-Status encode_into(const Value& value, OutBuffer& out, std::size_t depth) {
+template <class Sink>
+Status encode_into(const Value& value, Sink& out, std::size_t depth) {
     switch (value.kind()) {
         case Kind::Str: {
             const std::string& text = value.get_if<Str>()->text;
@@ -131,6 +137,10 @@ Status encode_into(const Value& value, OutBuffer& out, std::size_t depth) {
 Result<void, MsgpackError> encode_value(const Value& value, Bytes& out, std::size_t depth) {
     OutBuffer buffer(out);
     return encode_into(value, buffer, depth);
+}
+
+Result<void, MsgpackError> encode_value(const Value& value, ScratchBuffer& out, std::size_t depth) {
+    return encode_into(value, out, depth);
 }
 
 }  // namespace qzfastobjects::serialization

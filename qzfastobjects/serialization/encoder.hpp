@@ -17,14 +17,20 @@ inline constexpr std::size_t kMaxEncodeDepth = 512;
 // `out`; callers discard them.
 Result<void, MsgpackError> encode_value(const Value& value, Bytes& out, std::size_t depth = 0);
 
+class ScratchBuffer;
+
+// The same into a scratch buffer, appended after what it holds.
+Result<void, MsgpackError> encode_value(const Value& value, ScratchBuffer& out, std::size_t depth = 0);
+
 // Exact byte count that encode_value would write, added to `total`.
 Result<void, MsgpackError> encoded_len(const Value& value, std::size_t depth, std::size_t& total);
 
-// Encodes through `scratch` (taken out of it for the duration, its capacity kept and handed
-// back) and returns an exact-size copy of the encoding.
-Result<Bytes, MsgpackError> encode_value_with_scratch(Bytes& scratch, const Value& value);
+// Encodes through `scratch` (emptied first; left empty, keeping at most its kept capacity)
+// and returns an exact-size copy of the encoding.
+Result<Bytes, MsgpackError> encode_value_with_scratch(ScratchBuffer& scratch, const Value& value);
 
-// Top-level encoding through this thread's reusable scratch buffer; returns an exact copy.
+// Top-level encoding through this thread's scratch buffer (scratch_buffer.hpp); returns an
+// exact copy.
 Result<Bytes, MsgpackError> encode_value_to_vec(const Value& value);
 
 // Appends the smallest extension header for a payload of `length` bytes (fixext for

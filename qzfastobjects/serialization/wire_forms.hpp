@@ -1,18 +1,24 @@
 #pragma once
-// The smallest MessagePack form of each header and number, written at a raw pointer that
-// has room for it (kMaxHeader bytes). The encoder, encoded_len and the public header writers
-// all take their sizes from here, so the three can never disagree.
+// Every MessagePack marker of the system and the one form each value takes: the smallest
+// form of each header and number, written at a raw pointer that has room for it (kMaxHeader
+// bytes). Both encoders (Value and the binding's Python objects), encoded_len, the public
+// header writers and the decode loop take their markers and sizes from here, so none can
+// disagree with another.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "qzfastobjects/serialization/big_endian.hpp"
+#include "qzfastobjects/serialization/ext_code.hpp"
 
 namespace qzfastobjects::serialization::wire {
 
 inline constexpr std::size_t kMaxHeader = 9;  // marker + 8 bytes, the widest number
 
 namespace marker {
+inline constexpr std::uint8_t kPosFixIntMax = 0x7F;
 inline constexpr std::uint8_t kFixMap = 0x80, kFixArray = 0x90, kFixStr = 0xA0;
 inline constexpr std::uint8_t kNil = 0xC0, kReserved = 0xC1, kFalse = 0xC2, kTrue = 0xC3;
 inline constexpr std::uint8_t kBin8 = 0xC4, kBin16 = 0xC5, kBin32 = 0xC6;
@@ -27,9 +33,24 @@ inline constexpr std::uint8_t kArray16 = 0xDC, kArray32 = 0xDD, kMap16 = 0xDE, k
 inline constexpr std::uint8_t kNegFixIntMin = 0xE0;
 }  // namespace marker
 
+// Lengths and counts held in the low bits of the fix forms.
+inline constexpr std::uint8_t kFixMapMask = 0x0F, kFixArrayMask = 0x0F, kFixStrMask = 0x1F;
+
 inline std::uint8_t* put_byte(std::uint8_t* p, std::uint8_t byte) {
     *p = byte;
     return p + 1;
+}
+
+inline std::uint8_t* put_nil(std::uint8_t* p) { return put_byte(p, marker::kNil); }
+
+inline std::uint8_t* put_bool(std::uint8_t* p, bool value) {
+    return put_byte(p, value ? marker::kTrue : marker::kFalse);
+}
+
+// Every double takes float 64; float 32 is read but never written.
+inline constexpr std::size_t kFloatSize = 9;
+inline std::uint8_t* put_float(std::uint8_t* p, double value) {
+    return be::store<std::uint64_t>(put_byte(p, marker::kFloat64), std::bit_cast<std::uint64_t>(value));
 }
 
 inline std::uint8_t* put_uint(std::uint8_t* p, std::uint64_t v) {
@@ -109,6 +130,15 @@ inline std::uint8_t* put_ext_header(std::uint8_t* p, std::uint8_t code, std::uin
 inline std::size_t ext_header_size(std::size_t length) {
     if (fixext_marker(length) != 0) return 2;
     return length < 0x100 ? 3 : length < 0x10000 ? 4 : 6;
+}
+
+// A 256-bit identifier is always ext8 with length 32, never fixext: peers match on these
+// three bytes.
+inline constexpr std::size_t kU256Size = 3 + 32;
+inline std::uint8_t* put_u256(std::uint8_t* p, const std::uint8_t* bytes) {
+    p = put_byte(put_byte(put_byte(p, marker::kExt8), 32), ext_code::kU256);
+    std::memcpy(p, bytes, 32);
+    return p + 32;
 }
 
 inline constexpr std::uint64_t kMaxWireLength = 0xFFFFFFFF;

@@ -1,15 +1,20 @@
 #pragma once
-// msgpack_decode's fast road: MessagePack read straight into Python objects, without the
-// intermediate Value. It answers only for well-formed documents whose objects build without
-// error; on anything else it steps aside, and the two-step road (decode, then convert)
-// reports the error, so errors keep their precedence: the decoder's first, then conversion's.
+// msgpack_decode's direct road: the core's decode loop with the Python-object builder, so
+// one MessagePack document becomes Python objects without the intermediate Value. Errors
+// keep the precedence of the two-step road (decode, then convert): the decoder's first,
+// wherever they are, then conversion's.
 
 #include "qzfastobjects/common/bytes.hpp"
+#include "qzfastobjects/serialization/errors.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
 namespace qzpyobjects::conversion {
 
-// A new object, or nullptr with no error set when the document needs the two-step road.
-PyObject* decode_direct(qzfastobjects::common::ByteSpan data, bool raw_str);
+using qzfastobjects::serialization::Result;
+using qzfastobjects::serialization::Unexpected;
+
+// A new object; or nullptr with a Python error set; or the decoder's error, no Python error set.
+Result<PyObject*, qzfastobjects::serialization::MsgpackError> decode_direct(qzfastobjects::common::ByteSpan data,
+                                                                           bool raw_str);
 
 }  // namespace qzpyobjects::conversion

@@ -1,12 +1,9 @@
 #include "qzpyobjects/conversion/direct_encoder.hpp"
 
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
-#include "qzfastobjects/serialization/big_endian.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
+#include "qzfastobjects/serialization/scratch_buffer.hpp"
 #include "qzfastobjects/serialization/wire_forms.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
 #include "qzpyobjects/glue/inert.hpp"
@@ -21,33 +18,9 @@ namespace wire = ser::wire;
 using glue::Ref;
 using Outcome = DirectOutcome;
 
-// Raw growable memory: unlike a vector it is never zero-filled ahead of the writes.
-class RawBuffer {
-public:
-    RawBuffer() = default;
-    RawBuffer(const RawBuffer&) = delete;
-    RawBuffer& operator=(const RawBuffer&) = delete;
-    ~RawBuffer() { std::free(data_); }
-
-    std::uint8_t* data() const { return data_; }
-    void reserve(std::size_t n) {
-        if (n <= capacity_) return;
-        std::size_t grown = std::max({n, capacity_ * 2, std::size_t{4096}});
-        auto* moved = static_cast<std::uint8_t*>(std::realloc(data_, grown));
-        if (!moved) throw std::bad_alloc();
-        data_ = moved;
-        capacity_ = grown;
-    }
-
-private:
-    std::uint8_t* data_ = nullptr;
-    std::size_t capacity_ = 0;
-};
-
 class DirectEncoder {
 public:
-    explicit DirectEncoder(RawBuffer& buffer) : buffer_(buffer) {}
-    qzfastobjects::common::ByteSpan bytes() const { return {buffer_.data(), used_}; }
+    explicit DirectEncoder(ser::ScratchBuffer& buffer) : buffer_(buffer) {}
 
     Outcome value(PyObject* object, std::size_t depth) {
         if (depth > kMaxConvertDepth) {
@@ -57,8 +30,8 @@ public:
         PyTypeObject* type = Py_TYPE(object);
         if (type == &PyUnicode_Type) return str(object, depth);
         if (type == &PyLong_Type) return integer(object, depth);
-        if (object == Py_None) return byte(wire::marker::kNil);
-        if (type == &PyBool_Type) return byte(object == Py_True ? wire::marker::kTrue : wire::marker::kFalse);
+        if (object == Py_None) return put(wire::put_nil(buffer_.claim(1)));
+        if (type == &PyBool_Type) return put(wire::put_bool(buffer_.claim(1), object == Py_True));
         if (type == &PyFloat_Type) return real(PyFloat_AsDouble(object));
         if (type == &PyDict_Type) return dict(object, depth);
         if (type == &PyList_Type) return sequence(object, depth, PyList_Size, PyList_GetItem);
@@ -68,11 +41,10 @@ public:
     }
 
 private:
-    std::uint8_t* claim(std::size_t n) {
-        buffer_.reserve(used_ + n);
-        return buffer_.data() + used_;
+    Outcome put(const std::uint8_t* end) {
+        buffer_.commit(end);
+        return Outcome::Done;
     }
-    void commit(const std::uint8_t* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
 
     // Python code run while a list was converted may shrink it: the items it still had are
     // all there is, so the header is rewritten for that count.
@@ -80,29 +52,18 @@ private:
         std::size_t old_size = wire::length_size(wire::kArrayForms, old_count);
         std::size_t new_size = wire::length_size(wire::kArrayForms, new_count);
         std::uint8_t* base = buffer_.data() + at;
-        std::memmove(base + new_size, base + old_size, used_ - at - old_size);
+        std::memmove(base + new_size, base + old_size, buffer_.size() - at - old_size);
         wire::put_length(base, wire::kArrayForms, new_count);
-        used_ -= old_size - new_size;
+        buffer_.truncate(buffer_.size() - (old_size - new_size));
     }
 
-    Outcome byte(std::uint8_t marker) {
-        commit(wire::put_byte(claim(1), marker));
-        return Outcome::Done;
-    }
-
-    Outcome real(double number) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &number, sizeof bits);
-        commit(ser::be::store<std::uint64_t>(wire::put_byte(claim(9), wire::marker::kFloat64), bits));
-        return Outcome::Done;
-    }
+    Outcome real(double number) { return put(wire::put_float(buffer_.claim(wire::kFloatSize), number)); }
 
     Outcome integer(PyObject* number, std::size_t depth) {
         int overflow = 0;
         long long small = PyLong_AsLongLongAndOverflow(number, &overflow);
         if (overflow) return generic(number, depth);  // UInt and BigInt forms
-        commit(wire::put_int(claim(wire::kMaxHeader), small));
-        return Outcome::Done;
+        return put(wire::put_int(buffer_.claim(wire::kMaxHeader), small));
     }
 
     Outcome str(PyObject* text, std::size_t depth) {
@@ -120,10 +81,9 @@ private:
     Outcome bytes_with_header(const wire::LengthForms& forms, const char* data, Py_ssize_t size) {
         auto n = static_cast<std::size_t>(size);
         if (n > wire::kMaxWireLength) return Outcome::StepAside;
-        std::uint8_t* p = wire::put_length(claim(wire::kMaxHeader + n), forms, static_cast<std::uint32_t>(n));
+        std::uint8_t* p = wire::put_length(buffer_.claim(wire::kMaxHeader + n), forms, static_cast<std::uint32_t>(n));
         std::memcpy(p, data, n);
-        commit(p + n);
-        return Outcome::Done;
+        return put(p + n);
     }
 
     // A container's items are encoded one level down; the encoder refuses a container at
@@ -132,8 +92,7 @@ private:
     Outcome open(const wire::LengthForms& forms, Py_ssize_t count, std::size_t depth) {
         if (depth >= ser::kMaxEncodeDepth && count == 0) return Outcome::StepAside;
         if (static_cast<std::size_t>(count) > wire::kMaxWireLength) return Outcome::StepAside;
-        commit(wire::put_length(claim(wire::kMaxHeader), forms, static_cast<std::uint32_t>(count)));
-        return Outcome::Done;
+        return put(wire::put_length(buffer_.claim(wire::kMaxHeader), forms, static_cast<std::uint32_t>(count)));
     }
 
     Outcome item(PyObject* object, std::size_t depth) {
@@ -145,7 +104,7 @@ private:
     template <class SizeFn, class ItemFn>
     Outcome sequence(PyObject* seq, std::size_t depth, SizeFn size_of, ItemFn item_at) {
         Py_ssize_t count = size_of(seq);
-        std::size_t header_at = used_;
+        std::size_t header_at = buffer_.size();
         if (Outcome header = open(wire::kArrayForms, count, depth); header != Outcome::Done) return header;
         bool python_ran = false;  // only Python code can shrink the list under us
         for (Py_ssize_t i = 0; i < count; ++i) {
@@ -188,48 +147,26 @@ private:
         return pair(key, val, depth);
     }
 
-    // Everything without a fast form: the general conversion, then the Value encoder.
+    // Everything without a fast form: the general conversion, then the Value encoder, in
+    // place at the end of the buffer.
     Outcome generic(PyObject* object, std::size_t depth) {
         ser::Value converted;
         if (!py_to_value(object, depth, converted)) return Outcome::Failed;
-        ser::Bytes encoded;
-        if (!ser::encode_value(converted, encoded, depth)) return Outcome::StepAside;
-        std::memcpy(claim(encoded.size()), encoded.data(), encoded.size());
-        used_ += encoded.size();
+        if (!ser::encode_value(converted, buffer_, depth)) return Outcome::StepAside;
         return Outcome::Done;
     }
 
-    RawBuffer& buffer_;
-    std::size_t used_ = 0;
-};
-
-// The thread's buffer, grown to the largest document it encoded. Python code run by a
-// conversion may encode again on this thread: such a nested call gets a buffer of its own.
-class ScratchLease {
-public:
-    ScratchLease() : taken_(!busy_) { busy_ = true; }
-    ~ScratchLease() {
-        if (taken_) busy_ = false;
-    }
-    ScratchLease(const ScratchLease&) = delete;
-    ScratchLease& operator=(const ScratchLease&) = delete;
-    RawBuffer& buffer() { return taken_ ? scratch_ : own_; }
-
-private:
-    static thread_local inline RawBuffer scratch_;
-    static thread_local inline bool busy_ = false;
-    bool taken_;
-    RawBuffer own_;
+    ser::ScratchBuffer& buffer_;
 };
 
 }  // namespace
 
 PyObject* encode_direct(PyObject* object, DirectOutcome& outcome) {
-    ScratchLease lease;
+    ser::ScratchLease lease;
     DirectEncoder encoder(lease.buffer());
     outcome = encoder.value(object, 0);
     if (outcome != Outcome::Done) return nullptr;
-    auto bytes = encoder.bytes();
+    const ser::ScratchBuffer& bytes = lease.buffer();
     return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes.data()), static_cast<Py_ssize_t>(bytes.size()));
 }
 

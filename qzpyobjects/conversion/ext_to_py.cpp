@@ -4,8 +4,8 @@
 
 namespace qzpyobjects::conversion {
 
-PyObject* ext_to_py(const qzfastobjects::serialization::Ext& ext) {
-    if (std::optional<PyObject*> typed = typed::typed_ext_to_py(ext.code, ext.payload)) return *typed;
+PyObject* ext_to_py(std::uint8_t code, qzfastobjects::common::ByteSpan payload) {
+    if (std::optional<PyObject*> typed = typed::typed_ext_to_py(code, payload)) return *typed;
     PyErr_SetString(PyExc_NotImplementedError, "msgpack ExtType payload not yet supported by qzpyobjects");
     return nullptr;
 }

@@ -1,10 +1,10 @@
 #include "qzpyobjects/conversion/py_to_value.hpp"
 
 #include "qzpyobjects/conversion/py_scalars.hpp"
-#include "qzpyobjects/conversion/typed_value_hook.hpp"
 #include "qzpyobjects/glue/inert.hpp"
 #include "qzpyobjects/glue/panic.hpp"
 #include "qzpyobjects/glue/ref.hpp"
+#include "qzpyobjects/typed/typed_value.hpp"
 
 namespace qzpyobjects::conversion {
 
@@ -76,6 +76,18 @@ bool int_to_value(PyObject* number, Value& out) {
         PyErr_Clear();
     }
     return big_int_to_value(number, out);
+}
+
+// The Value a TypedValue holds, or nullptr when `object` is not one.
+const Value* typed_value_contents(PyObject* object) {
+    // The type exists once the module has initialised; without it no instance can exist.
+    PyTypeObject* type = typed::TypedValueClass::type_or_null();
+    if (!type) {
+        PyErr_Clear();
+        return nullptr;
+    }
+    if (Py_TYPE(object) != type) return nullptr;  // the class cannot be subclassed
+    return &typed::TypedValueClass::value(object);
 }
 
 bool unsupported(PyObject* object) {

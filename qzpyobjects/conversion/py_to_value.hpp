@@ -1,5 +1,7 @@
 #pragma once
 // Python object -> core Value: decides which Python types the system carries, and how.
+// The conversions use the typed family (TypedValue and the typed layouts' readback); typed/
+// never includes conversion/, so the dependency runs one way.
 
 #include <cstddef>
 

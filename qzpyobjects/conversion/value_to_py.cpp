@@ -15,8 +15,7 @@ namespace qzpyobjects::conversion {
 
 using glue::Ref;
 using namespace qzfastobjects::serialization;
-
-namespace {
+using qzfastobjects::common::ByteSpan;
 
 PyObject* timestamp_to_py(const Timestamp& stamp) {
     Ref name = Ref::steal(PyUnicode_FromString("datetime"));
@@ -29,14 +28,16 @@ PyObject* timestamp_to_py(const Timestamp& stamp) {
     return PyObject_CallMethod(datetime.get(), "fromtimestamp", "(dO)", x, utc.get());
 }
 
-PyObject* big_int_to_py(const BigInt& big) {
-    Ref raw = Ref::steal(glue::new_bytes(big.bytes));
+PyObject* big_int_to_py(ByteSpan bytes) {
+    Ref raw = Ref::steal(glue::new_bytes(bytes));
     Ref from_bytes = raw ? Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyLong_Type), "from_bytes"))
                          : Ref();
     Ref args = from_bytes ? Ref::steal(Py_BuildValue("(Os)", raw.get(), "big")) : Ref();
     Ref kwargs = args ? Ref::steal(Py_BuildValue("{s:O}", "signed", Py_True)) : Ref();
     return kwargs ? PyObject_Call(from_bytes.get(), args.get(), kwargs.get()) : nullptr;
 }
+
+namespace {
 
 enum class MapRule { LastWins, FirstWins };
 
@@ -63,7 +64,7 @@ public:
             case Kind::Map: return map(value.as<Map>(), MapRule::LastWins);
             case Kind::Timestamp: return timestamp_to_py(value.as<Timestamp>());
             case Kind::Ext: return ext(value.as<Ext>(), MapRule::LastWins);
-            case Kind::BigInt: return big_int_to_py(value.as<BigInt>());
+            case Kind::BigInt: return big_int_to_py(value.as<BigInt>().bytes);
             case Kind::U256: return glue::new_bytes(value.as<U256>().bytes);
             case Kind::Boxed: return boxed(*value.as<Boxed>().inner);
         }
@@ -74,9 +75,19 @@ public:
     // included, converts as a whole by the last-wins rule.
     PyObject* cookie_value(const Value& value) {
         if (value.is<Map>()) return map(value.as<Map>(), MapRule::FirstWins);
-        if (const Ext* e = value.get_if<Ext>(); e && e->code == qzfastobjects::serialization::ext_code::kFdmap)
+        if (const Ext* e = value.get_if<Ext>(); e && e->code == ext_code::kFdmap)
             return ext(*e, MapRule::FirstWins);
         return this->value(value);
+    }
+
+    PyObject* ext(std::uint8_t code, ByteSpan payload, MapRule rule) {
+        if (code != ext_code::kFdmap) return ext_to_py(code, payload);
+        auto decoded = qzfastobjects::fdmap::decode_fdmap_entries(payload, fdmap_);
+        if (!decoded) return glue::raise(decoded.error(), glue::WireReader::Fdmap);
+        auto outer = std::exchange(fdmap_, fdmap_.nested());
+        PyObject* result = map(decoded->as<Map>(), rule);
+        fdmap_ = outer;
+        return result;
     }
 
 private:
@@ -117,15 +128,7 @@ private:
         return dict.release();
     }
 
-    PyObject* ext(const Ext& e, MapRule rule) {
-        if (e.code != qzfastobjects::serialization::ext_code::kFdmap) return ext_to_py(e);
-        auto decoded = qzfastobjects::fdmap::decode_fdmap_entries(e.payload, fdmap_);
-        if (!decoded) return glue::raise(decoded.error(), glue::WireReader::Fdmap);
-        auto outer = std::exchange(fdmap_, fdmap_.nested());
-        PyObject* result = map(decoded->as<Map>(), rule);
-        fdmap_ = outer;
-        return result;
-    }
+    PyObject* ext(const Ext& e, MapRule rule) { return ext(e.code, e.payload, rule); }
 
     // The decoder's own bound on open containers (empty ones never count), applied across
     // fdmap levels too.
@@ -153,8 +156,8 @@ private:
 
 PyObject* value_to_py(const Value& value) { return Converter().value(value); }
 
-PyObject* value_to_py_within(const Value& value, std::size_t open_containers) {
-    return Converter(open_containers).value(value);
+PyObject* ext_to_py_within(std::uint8_t code, ByteSpan payload, std::size_t open_containers) {
+    return Converter(open_containers).ext(code, payload, MapRule::LastWins);
 }
 
 PyObject* cookie_value_to_py(const Value& value) { return Converter().cookie_value(value); }

@@ -3,7 +3,9 @@
 // a depth-limited decoder or converter.
 
 #include <cstddef>
+#include <cstdint>
 
+#include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/serialization/value.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
@@ -12,9 +14,17 @@ namespace qzpyobjects::conversion {
 // Maps become dicts where a later duplicate key replaces an earlier one.
 PyObject* value_to_py(const qzfastobjects::serialization::Value& value);
 
-// value_to_py for a value found inside `open_containers` non-empty containers of a larger
+// The Python form of an extension value other than the ones with a Value kind of their own
+// (timestamp, big integer, 256-bit identifier, boxed): an fdmap map, a typed layout, or
+// NotImplementedError. Found inside `open_containers` non-empty containers of a larger
 // document, so the bound on nesting counts them too.
-PyObject* value_to_py_within(const qzfastobjects::serialization::Value& value, std::size_t open_containers);
+PyObject* ext_to_py_within(std::uint8_t code, qzfastobjects::common::ByteSpan payload, std::size_t open_containers);
+
+// An aware UTC datetime by datetime.fromtimestamp.
+PyObject* timestamp_to_py(const qzfastobjects::serialization::Timestamp& stamp);
+
+// int.from_bytes(bytes, 'big', signed=True).
+PyObject* big_int_to_py(qzfastobjects::common::ByteSpan bytes);
 
 // The cookie flavour: the first of equal keys wins (later values are not even converted),
 // and embedded fdmap maps are read by the same rule.

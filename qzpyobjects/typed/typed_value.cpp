@@ -1,7 +1,6 @@
 #include "qzpyobjects/typed/typed_value.hpp"
 
 #include "qzfastobjects/serialization/ext_code.hpp"
-#include "qzpyobjects/conversion/typed_value_hook.hpp"
 
 namespace qzpyobjects::typed {
 namespace {
@@ -44,18 +43,3 @@ void TypedValueClass::add_slots(std::vector<PyType_Slot>& slots) {
 }
 
 }  // namespace qzpyobjects::typed
-
-namespace qzpyobjects::conversion {
-
-const qzfastobjects::serialization::Value* typed_value_contents(PyObject* object) {
-    // The type exists once the module has initialised; without it no instance can exist.
-    PyTypeObject* type = typed::TypedValueClass::type_or_null();
-    if (!type) {
-        PyErr_Clear();
-        return nullptr;
-    }
-    if (Py_TYPE(object) != type) return nullptr;  // the class cannot be subclassed
-    return &typed::TypedValueClass::value(object);
-}
-
-}  // namespace qzpyobjects::conversion

@@ -15,7 +15,7 @@ using namespace testing;
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
 // Owned decoder with explicit options; the view decoder too when it can apply (views
-// always turn opaque extension codes into bytes).
+// always turn opaque extension codes into bytes); and the checking decoder's verdict.
 struct Outcome {
     std::optional<Value> value;
     MsgpackError error = MsgpackError::ExtraBytes;
@@ -48,6 +48,11 @@ void expect_both(const Bytes& bytes, DecodeOptions options, const Outcome& want)
         } else {
             EXPECT_EQ(o.error, want.error) << message(o.error);
         }
+    }
+    const auto checked = check_value_exact(bytes, options.raw_str);
+    ASSERT_EQ(checked.has_value(), want.value.has_value()) << (checked ? "checked" : message(checked.error()));
+    if (!checked) {
+        EXPECT_EQ(checked.error(), want.error) << message(checked.error());
     }
 }
 
@@ -277,6 +282,8 @@ TEST(DecodeValue, Keeps1024ContainersOpenAndRefusesThe1025th) {
                 if (!r) error = r.error();
             }
             EXPECT_EQ(!error.has_value(), c.ok);
+            const auto checked = check_value_exact(c.bytes, false);
+            EXPECT_EQ(checked.has_value(), c.ok);
             if (error) {
                 EXPECT_EQ(*error, MsgpackError::RecursionLimit) << message(*error);
             }
@@ -351,6 +358,11 @@ TEST(DecodeValueExact, RequiresTheValueToEndAtTheEnd) {
         const Bytes bytes = hex(c.bytes);
         auto r = decode_value_exact(bytes, c.raw_str);
         ASSERT_EQ(r.has_value(), c.value.has_value());
+        auto checked = check_value_exact(bytes, c.raw_str);
+        ASSERT_EQ(checked.has_value(), c.value.has_value());
+        if (!checked) {
+            EXPECT_EQ(checked.error(), c.error);
+        }
         if (c.value) {
             EXPECT_EQ(*r, *c.value);
         } else {

@@ -1,4 +1,5 @@
 #include "qzfastobjects/serialization/encoder.hpp"
+#include "qzfastobjects/serialization/scratch_buffer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -272,9 +273,9 @@ TEST(HeaderWriters, ExtHeaderPicksFixextOnlyForItsFiveSizes) {
 }
 
 TEST(EncodeValueToVec, ReturnsExactBytesAndKeepsTheScratchCapacity) {
-    Bytes scratch;
-    scratch.reserve(1 << 16);
-    scratch.push_back(0x99);  // stale content must not leak into the result
+    ScratchBuffer scratch;
+    std::uint8_t* stale = scratch.claim(1 << 16);
+    scratch.commit(stale + 1);  // stale content must not leak into the result
     const std::uint8_t* storage = scratch.data();
     auto result = encode_value_with_scratch(scratch, str("hi"));
     ASSERT_TRUE(result.has_value());
@@ -286,6 +287,31 @@ TEST(EncodeValueToVec, ReturnsExactBytesAndKeepsTheScratchCapacity) {
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error(), MsgpackError::InvalidValue);
     EXPECT_EQ(scratch.data(), storage);
+}
+
+// One huge encoding must not pin its memory for the thread's life: the buffer keeps what a
+// stream of ordinary documents needs, and gives the rest back after the call.
+TEST(EncodeValueToVec, KeepsAtMostAModestScratchCapacityAfterACall) {
+    const std::size_t kept = ScratchBuffer::kKeptCapacity;
+    for (std::size_t size : {kept / 4, kept * 2, std::size_t{100}}) {
+        SCOPED_TRACE(size);
+        ScratchBuffer scratch;
+        auto result = encode_value_with_scratch(scratch, bin(Bytes(size, 0x5A)));
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->size(), size + 5 - (size < 0x10000 ? 2 : 0) - (size < 0x100 ? 1 : 0));
+        EXPECT_LE(scratch.capacity(), kept);
+        EXPECT_EQ(scratch.size(), 0u);
+    }
+    std::thread([&] {
+        auto big = encode_value_to_vec(bin(Bytes(kept * 3, 0x5A)));
+        ASSERT_TRUE(big.has_value());
+        EXPECT_EQ(big->size(), kept * 3 + 5);
+        EXPECT_LE(thread_scratch_capacity(), kept);
+        auto small = encode_value_to_vec(str(std::string(kept / 2, 'q')));
+        ASSERT_TRUE(small.has_value());
+        EXPECT_GE(thread_scratch_capacity(), kept / 2);  // ordinary sizes stay warm
+        EXPECT_LE(thread_scratch_capacity(), kept);
+    }).join();
 }
 
 TEST(EncodeValueToVec, WorksOnEveryThreadAndRepeatedly) {

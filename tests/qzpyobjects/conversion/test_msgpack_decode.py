@@ -46,6 +46,13 @@ class DecodeTest(unittest.TestCase):
             (H("c71f24") + b"\x00" * 31, "invalid value for msgpack encoding"),
             (H("dcffff") + b"\xc0\xc0", "truncated msgpack data"),
             (b"\x91" * 1025 + b"\xc0", "msgpack recursion limit exceeded"),
+            # A count the input cannot hold still reports the first error met, not truncation.
+            (H("dcffff01c1"), "reserved msgpack marker 0xc1"), (H("dc000301a1ff"), "invalid utf-8 in msgpack str"),
+            # The decoder's errors come before conversion's, wherever they are in the document:
+            # an unhashable key or an extension without a Python form earlier does not win.
+            (H("92819001c1"), "reserved msgpack marker 0xc1"), (H("92d40500a1ff"), "invalid utf-8 in msgpack str"),
+            (H("819001c0"), "extra bytes after msgpack value"),
+            (H("92d405ab") + b"\x91" * 1024 + b"\xc0", "msgpack recursion limit exceeded"),
         ]
         for data, message in cases:
             with self.subTest(message=message, data=data[:8]):

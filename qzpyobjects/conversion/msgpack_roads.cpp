@@ -1,0 +1,55 @@
+#include "qzpyobjects/conversion/msgpack_roads.hpp"
+
+#include "qzfastobjects/serialization/decoder.hpp"
+#include "qzfastobjects/serialization/encoder.hpp"
+#include "qzfastobjects/serialization/scratch_buffer.hpp"
+#include "qzpyobjects/conversion/direct_decoder.hpp"
+#include "qzpyobjects/conversion/direct_encoder.hpp"
+#include "qzpyobjects/conversion/py_to_value.hpp"
+#include "qzpyobjects/conversion/value_to_py.hpp"
+
+namespace qzpyobjects::conversion {
+namespace {
+
+namespace ser = qzfastobjects::serialization;
+using Outcome = ser::Result<PyObject*, ser::MsgpackError>;
+
+#ifdef QZ_MSGPACK_TWO_STEP
+constexpr bool kTwoStep = true;
+#else
+constexpr bool kTwoStep = false;
+#endif
+
+Outcome encode_two_step(PyObject* object) {
+    ser::Value value;
+    if (!py_to_value(object, 0, value)) return static_cast<PyObject*>(nullptr);
+    ser::ScratchLease lease;
+    ser::ScratchBuffer& encoded = lease.buffer();
+    if (auto status = ser::encode_value(value, encoded); !status) return ser::Unexpected(status.error());
+    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(encoded.data()),
+                                     static_cast<Py_ssize_t>(encoded.size()));
+}
+
+Outcome decode_two_step(qzfastobjects::common::ByteSpan data, bool raw_str) {
+    auto decoded = ser::decode_value_exact(data, raw_str);
+    if (!decoded) return ser::Unexpected(decoded.error());
+    return value_to_py(*decoded);
+}
+
+}  // namespace
+
+Outcome py_to_msgpack(PyObject* object) {
+    if constexpr (!kTwoStep) {
+        DirectOutcome outcome;
+        PyObject* direct = encode_direct(object, outcome);
+        if (outcome != DirectOutcome::StepAside) return direct;
+    }
+    return encode_two_step(object);
+}
+
+Outcome msgpack_to_py(qzfastobjects::common::ByteSpan data, bool raw_str) {
+    if constexpr (kTwoStep) return decode_two_step(data, raw_str);
+    return decode_direct(data, raw_str);
+}
+
+}  // namespace qzpyobjects::conversion
