@@ -9,6 +9,7 @@
 #include "qzfastobjects/common/wire_error.hpp"
 #include "qzfastobjects/file/file_error.hpp"
 #include "qzfastobjects/m1/m1_error.hpp"
+#include "qzfastobjects/payload/payload_error.hpp"
 #include "qzfastobjects/serialization/errors.hpp"
 #include "qzfastobjects/url/url_error.hpp"
 #include "qzfastobjects/user_friendly/user_friendly_error.hpp"
@@ -25,6 +26,9 @@ PyObject* raise(const qzfastobjects::user_friendly::UserFriendlyError& error);
 // For readers that may be called again once more bytes have come: Truncated raises
 // `truncated_type` (a ValueError subclass) with the same message, every other error ValueError.
 PyObject* raise(const qzfastobjects::common::WireError& error, PyObject* truncated_type);
+// Body streaming: ValueError "payload wire error: truncated wire buffer", "payload source
+// already consumed", ...
+PyObject* raise(const qzfastobjects::payload::PayloadError& error);
 
 // Refused URL text: ValueError with the error's message ("Invalid URL: h").
 PyObject* raise(const qzfastobjects::url::UrlError& error);

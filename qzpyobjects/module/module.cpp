@@ -15,6 +15,7 @@
 #include "qzpyobjects/header/container_header_function.hpp"
 #include "qzpyobjects/m1/m1_functions.hpp"
 #include "qzpyobjects/msgpack/msgpack_functions.hpp"
+#include "qzpyobjects/payload/payload_classes.hpp"
 #include "qzpyobjects/tables/core_tables.hpp"
 #include "qzpyobjects/typed/typed_functions.hpp"
 #include "qzpyobjects/typed/typed_value.hpp"
@@ -44,10 +45,10 @@ const ModuleItem kModuleItems[] = {
     class_item<cookies::CookiesClass>(),
     class_item<cookies::DictViewClass>(),
     // register_payload_classes
-    not_built_yet("_PayloadAwaitable"),
-    not_built_yet("ContainerInfo"),
-    not_built_yet("_ChunkAsyncIter"),
-    not_built_yet("PayloadIter"),
+    class_item<payload::PayloadAwaitableClass>(),
+    class_item<payload::ContainerInfoClass>(),
+    class_item<payload::ChunkAsyncIterClass>(),
+    class_item<payload::PayloadIterClass>(),
     // register_classes
     class_item<container::STPContainerClass>(),
     class_item<container::ITPContainerClass>(),

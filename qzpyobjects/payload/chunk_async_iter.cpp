@@ -1,0 +1,60 @@
+// _ChunkAsyncIter: `async for` over one chunk stream. Every __anext__ is one poll whose
+// result comes back already complete.
+
+#include "qzpyobjects/glue/convert.hpp"
+#include "qzpyobjects/glue/errors.hpp"
+#include "qzpyobjects/glue/members.hpp"
+#include "qzpyobjects/payload/payload_classes.hpp"
+#include "qzpyobjects/payload/poll_once.hpp"
+
+namespace qzpyobjects::payload {
+namespace {
+
+using Chunks = ChunkAsyncIterClass;
+using Kind = core::ChunkPoll::Kind;
+
+PyObject* self_async_iterator(PyObject* self) {
+    Chunks::check_thread(self);
+    Py_INCREF(self);
+    return self;
+}
+
+PyObject* next_chunk(PyObject* self) {
+    Chunks::check_thread(self);
+    auto stream = Chunks::borrow_exclusive(self);
+    if (!stream) return nullptr;
+    core::ChunkPoll poll = poll_once([&](core::PollContext& context) { return stream->poll_chunk(context); });
+    switch (poll.kind) {
+        case Kind::Chunk: {
+            glue::Ref chunk = glue::Ref::steal(glue::new_bytes(poll.chunk));
+            poll.chunk = {};  // the one copy is made; let the core's vector go now
+            return make_ready_awaitable(std::move(chunk));
+        }
+        case Kind::End: return PayloadAwaitableClass::wrap(ResultState(AwaitEnd{}));
+        case Kind::Pending:
+            // The stream stays as it was: polled again once more bytes are there, it goes on.
+            return glue::raise_value_error("streaming payload requires the qzpyserver transport reactor");
+        case Kind::Error: return glue::raise(poll.error);  // the stream is done from now on
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const glue::ClassDescription ChunkAsyncIterClass::description = {
+    "_ChunkAsyncIter", "qzpyobjects.net.objects._ChunkAsyncIter",
+    "Асинхронный итератор по фрагментам тела сообщения для async for. Создаётся методами raw, tdo "
+    "и payload объекта PayloadIter.\n\n"
+    "Каждый фрагмент — bytes ровно заданного размера, кроме последнего. Ожидания нет: тело в "
+    "памяти отдаётся сразу, а тело, которое ещё приходит потоком, читает транспорт qzpyserver; "
+    "здесь такое чтение даёт ValueError. Объект привязан к потоку, в котором создан.",
+    false, "_qzobjects::payload::ChunkAsyncIter"};
+
+void ChunkAsyncIterClass::add_slots(std::vector<PyType_Slot>& slots) {
+    slots.insert(slots.end(), {
+        glue::slot::aiter<self_async_iterator>(),
+        glue::slot::anext<next_chunk>(),
+    });
+}
+
+}  // namespace qzpyobjects::payload
