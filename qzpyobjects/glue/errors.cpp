@@ -50,6 +50,7 @@ PyObject* raise(const qzfastobjects::user_friendly::UserFriendlyError& error) {
 }
 
 PyObject* raise(const qzfastobjects::url::UrlError& error) { return raise_value_error(error.fmt()); }
+
 PyObject* raise(const qzfastobjects::payload::PayloadError& error) { return raise_value_error(error.message()); }
 
 PyObject* raise(const ZvisError& error) {
