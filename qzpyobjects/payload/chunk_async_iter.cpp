@@ -30,7 +30,7 @@ PyObject* next_chunk(PyObject* self) {
             poll.chunk = {};  // the one copy is made; let the core's vector go now
             return make_ready_awaitable(std::move(chunk));
         }
-        case Kind::End: return PayloadAwaitableClass::wrap(ResultState(AwaitEnd{}));
+        case Kind::End: return PayloadAwaitableClass::wrap(ResultState::end());
         case Kind::Pending:
             // The stream stays as it was: polled again once more bytes are there, it goes on.
             return glue::raise_value_error("streaming payload requires the qzpyserver transport reactor");

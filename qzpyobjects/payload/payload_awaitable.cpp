@@ -29,11 +29,11 @@ PyObject* stop_iteration_with(PyObject* value) {
 PyObject* next_step(PyObject* self) {
     auto state = Awaitable::borrow_exclusive(self);
     if (!state) return nullptr;
-    ResultState taken = std::exchange(*state, AwaitTaken{});
-    if (auto* value = std::get_if<glue::Ref>(&taken)) return stop_iteration_with(value->get());
-    if (std::holds_alternative<AwaitEnd>(taken)) {
-        PyErr_SetNone(PyExc_StopAsyncIteration);
-        return nullptr;
+    ResultState taken = std::exchange(*state, ResultState{});
+    switch (taken.kind) {
+        case ResultState::Kind::Value: return stop_iteration_with(taken.value.get());
+        case ResultState::Kind::End: PyErr_SetNone(PyExc_StopAsyncIteration); return nullptr;
+        case ResultState::Kind::Taken: break;
     }
     return stop_iteration_with(Py_None);  // a second step: the result is gone
 }
@@ -57,7 +57,7 @@ void PayloadAwaitableClass::add_slots(std::vector<PyType_Slot>& slots) {
 
 PyObject* make_ready_awaitable(glue::Ref value) {
     if (!value) return nullptr;  // the call that should have made it failed: pass its error on
-    return Awaitable::wrap(ResultState(std::move(value)));
+    return Awaitable::wrap(ResultState::of(std::move(value)));
 }
 
 }  // namespace qzpyobjects::payload

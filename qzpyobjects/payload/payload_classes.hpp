@@ -11,7 +11,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <variant>
+#include <utility>
 
 #include "qzfastobjects/payload/header_future.hpp"
 #include "qzfastobjects/payload/payload.hpp"
@@ -26,9 +26,15 @@ namespace core = qzfastobjects::payload;
 
 // What a _PayloadAwaitable resolves to: a value, the end of a chunk stream, or nothing any
 // more once its result has been handed out.
-struct AwaitEnd {};
-struct AwaitTaken {};
-using ResultState = std::variant<glue::Ref, AwaitEnd, AwaitTaken>;
+struct ResultState {
+    enum class Kind : std::uint8_t { Value, End, Taken };
+
+    Kind kind = Kind::Taken;
+    glue::Ref value;  // Kind::Value
+
+    static ResultState of(glue::Ref value) { return {Kind::Value, std::move(value)}; }
+    static ResultState end() { return {Kind::End, {}}; }
+};
 
 struct PayloadAwaitableClass : glue::NativeClass<PayloadAwaitableClass, ResultState> {
     static const glue::ClassDescription description;
