@@ -29,7 +29,7 @@ for value in (True, 200, "qz:app:404", b"\x00"):
 # The main job: a request with a URL, cookies and a body goes out as one frame and comes back
 # from a byte stream that arrives in pieces, header first; its body is read in chunks.
 request = QZRequest("post", Url("qz://api.example.test/v1/notes?limit=10"),
-                       payload={"title": "hello", "body": "x" * 100},
+                       payload={"title": "hello", "lines": ["first", "second", "third"]},
                        cookies={"session": "s-42", "qz": {"origin": "https://client.test"}})
 frame = request.serialize()
 print(f"\n{request!r}: {len(frame)}-byte frame, origin={request.origin!r}")
@@ -46,7 +46,7 @@ print("cookies:", received.cookies.to_dict(), "url path:", received.url.path)
 
 
 async def read_body(message):
-    chunks = [chunk async for chunk in message.iter.raw(32)]
+    chunks = [chunk async for chunk in message.iter.raw(16)]
     print("body container in chunks of", [len(c) for c in chunks], "->",
           (await message.iter.header), "->", await message.payload)
 

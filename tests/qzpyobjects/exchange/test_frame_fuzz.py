@@ -1,8 +1,8 @@
 """Hostile frames from Python: random, cut, extended and mutated request and response frames
 go into `deserialize` and `try_deserialize_header` of both message classes, and whatever
 parses is read through every member. It runs in a child process, so that a crash shows as
-the child's death rather than taking the test runner with it; only ValueError (and the
-conversion errors of reading odd cookie maps) may come out.
+the child's death rather than taking the test runner with it; parsing may only raise
+ValueError, and reading what parsed only the conversion errors of odd values.
 
 The child takes a seed and a number of rounds: `python test_frame_fuzz.py SEED ROUNDS`."""
 import os
@@ -88,8 +88,10 @@ def read_all(message):
     for read in readers:
         try:
             read()
-        except (ValueError, TypeError, OverflowError):
-            # TypeError: cookie maps may hold keys Python cannot hash in a dict.
+        except (ValueError, TypeError, OverflowError, NotImplementedError):
+            # Damaged bodies and cookies are refused with ValueError; a map key that Python
+            # cannot hash gives TypeError, an extension value without a Python form
+            # NotImplementedError, as for msgpack_decode.
             pass
 
 
@@ -99,11 +101,13 @@ def run_child(seed, rounds):
     rng = random.Random(seed)
     pool = seed_frames()
     classes = {"request": QZRequest, "response": _QZResponse}
+    by_kind = {kind: [f for k, f in pool if k == kind] for kind in classes}
     deadline = time.monotonic() + TIME_LIMIT / 3
     for n in range(rounds):
         if time.monotonic() > deadline:
             break
-        kind, frame = rng.choice(pool)
+        kind = rng.choice(("request", "response"))   # the pool holds far more responses
+        frame = rng.choice(by_kind[kind])
         data = mutate(rng, frame, pool)
         for cls in classes.values() if rng.randrange(4) == 0 else (classes[kind],):
             try:
