@@ -70,8 +70,8 @@ class Body:
 
 def make_body(rng, i):
     if i < 3:
-        return Body(("raw", "zstd", "value")[i], data=blob(rng, BIG[i]),
-                    value={"i": i, "bulk": blob(rng, BIG[i])})
+        data = blob(rng, BIG[i])
+        return Body(("raw", "zstd", "value")[i], data=data, value={"i": i, "bulk": data})
     kind = ("none", "empty", "raw", "zstd", "value")[i % 5]
     size = EDGES[i % len(EDGES)] if i % 3 else rng.randrange(0, 20000)
     data = blob(rng, size)
