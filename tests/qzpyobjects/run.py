@@ -9,4 +9,5 @@ module = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(module)
 suite = unittest.defaultTestLoader.loadTestsFromModule(module)
 result = unittest.TextTestRunner(verbosity=1).run(suite)
-sys.exit(0 if result.wasSuccessful() and result.testsRun > 0 else 1)
+# A file whose tests were all skipped passes; CPython 3.12 leaves skips out of testsRun.
+sys.exit(0 if result.wasSuccessful() and (result.testsRun > 0 or result.skipped) else 1)
