@@ -176,28 +176,45 @@ Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
 
 // The innermost frame takes the item; every frame that has no slot left closes and is
 // complete in turn. A boxed frame closes only when its inner value ended exactly where the
-// payload does.
+// payload does. Each kind of frame names its roles itself, so the builder's calls for an
+// item are resolved when they are inlined rather than chosen per item.
 template <class Builder>
 typename Builder::Item* DecodeLoop<Builder>::complete_item(std::size_t& pos, bool& failed) {
     while (!stack_.empty()) {
         Frame& frame = stack_.back();
-        if (!builder_.filled(frame.open, role_of(frame))) {
-            stopped_by_builder_ = failed = true;
-            return nullptr;
+        bool ok;
+        if (frame.kind == FrameKind::Map) {
+            // Keys are handed out at odd counts left: after a key, its value's slot follows.
+            if (frame.left & 1) {
+                if (!builder_.filled(frame.open, SlotRole::Key)) [[unlikely]] break;
+                --frame.left;
+                return builder_.slot(frame.open, SlotRole::Value);
+            }
+            ok = builder_.filled(frame.open, SlotRole::Value);
+            if (ok && frame.left != 0) [[likely]] {
+                --frame.left;
+                return builder_.slot(frame.open, SlotRole::Key);
+            }
+        } else if (frame.kind == FrameKind::Array) {
+            ok = builder_.filled(frame.open, SlotRole::Element);
+            if (ok && frame.left != 0) [[likely]] {
+                --frame.left;
+                return builder_.slot(frame.open, SlotRole::Element);
+            }
+        } else {
+            ok = builder_.filled(frame.open, SlotRole::Inner);
+            if (ok && pos != frame.box_end) {
+                error_ = MsgpackError::InvalidValue;
+                failed = true;
+                return nullptr;
+            }
         }
-        if (frame.left != 0) return next_slot(frame);
-        if (frame.kind == FrameKind::Boxed && pos != frame.box_end) {
-            error_ = MsgpackError::InvalidValue;
-            failed = true;
-            return nullptr;
-        }
-        if (!builder_.close(frame.open)) {
-            stopped_by_builder_ = failed = true;
-            return nullptr;
-        }
+        if (!ok || !builder_.close(frame.open)) [[unlikely]] break;
         stack_.pop_back();
         if (!stack_.empty()) owed_below_top_ -= stack_.back().left;
     }
+    if (stack_.empty()) return nullptr;
+    stopped_by_builder_ = failed = true;
     return nullptr;
 }
 
