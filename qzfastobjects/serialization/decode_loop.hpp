@@ -99,7 +99,11 @@ private:
     [[gnu::always_inline]] inline Step open_array(std::size_t& pos, std::size_t count, Item& out);
     [[gnu::always_inline]] inline Step open_map(std::size_t& pos, std::size_t count, Item& out);
     [[gnu::always_inline]] inline Step open_box(std::size_t& pos, std::size_t length, Item& out);
-    void push_frame(Frame&& frame);
+    // A frame is built in place on the stack rather than moved there;
+    // drop_frame undoes a push whose builder refused to open.
+    [[gnu::always_inline]] inline Open& push_frame(FrameKind kind, SlotRole role, std::uint8_t toggle,
+                                                   std::size_t left, std::size_t box_end);
+    void drop_frame();
     bool stack_full() const { return stack_.size() >= kMaxOpenContainers; }
     [[gnu::always_inline]] inline Item* next_slot(Frame& frame);
     // The item in the slot last handed out is complete: the frames take it; the slot for
@@ -210,8 +214,7 @@ typename Builder::Item* DecodeLoop<Builder>::complete_item(std::size_t& pos, boo
             }
         }
         if (!ok || !builder_.close(frame.open)) [[unlikely]] break;
-        stack_.pop_back();
-        if (!stack_.empty()) owed_below_top_ -= stack_.back().left;
+        drop_frame();
     }
     if (stack_.empty()) return nullptr;
     stopped_by_builder_ = failed = true;
@@ -225,30 +228,44 @@ typename Builder::Item* DecodeLoop<Builder>::next_slot(Frame& frame) {
 }
 
 template <class Builder>
-void DecodeLoop<Builder>::push_frame(Frame&& frame) {
-    if (!stack_.empty()) owed_below_top_ += stack_.back().left;
-    stack_.push_back(std::move(frame));
+typename Builder::Open& DecodeLoop<Builder>::push_frame(FrameKind kind, SlotRole role, std::uint8_t toggle,
+                                                        std::size_t left, std::size_t box_end) {
+    if (stack_.empty()) {
+        // Most documents nest a few levels: one allocation holds them.
+        if (stack_.capacity() == 0) stack_.reserve(16);
+    } else {
+        owed_below_top_ += stack_.back().left;
+    }
+    return stack_.emplace_back(kind, role, toggle, left, box_end).open;
+}
+
+template <class Builder>
+void DecodeLoop<Builder>::drop_frame() {
+    stack_.pop_back();
+    if (!stack_.empty()) owed_below_top_ -= stack_.back().left;
 }
 
 template <class Builder>
 typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_array(std::size_t& pos, std::size_t count, Item& out) {
     if (count == 0) return built(builder_.empty_array(out));
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
-    Frame frame{FrameKind::Array, SlotRole::Element, 0, count, 0, {}};
-    if (!builder_.open_array(out, count, room(pos, 1), frame.open)) return built(false);
-    push_frame(std::move(frame));
-    return Step::Opened;
+    const std::size_t fillable = room(pos, 1);
+    Open& open = push_frame(FrameKind::Array, SlotRole::Element, 0, count, 0);
+    if (builder_.open_array(out, count, fillable, open)) return Step::Opened;
+    drop_frame();
+    return built(false);
 }
 
 template <class Builder>
 typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_map(std::size_t& pos, std::size_t count, Item& out) {
     if (count == 0) return built(builder_.empty_map(out));
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
+    const std::size_t fillable = room(pos, 2);
     // Value ^ 3 is Key: keys are handed out at odd counts left, the first at 2 * count - 1.
-    Frame frame{FrameKind::Map, SlotRole::Value, 3, 2 * count, 0, {}};
-    if (!builder_.open_map(out, count, room(pos, 2), frame.open)) return built(false);
-    push_frame(std::move(frame));
-    return Step::Opened;
+    Open& open = push_frame(FrameKind::Map, SlotRole::Value, 3, 2 * count, 0);
+    if (builder_.open_map(out, count, fillable, open)) return Step::Opened;
+    drop_frame();
+    return built(false);
 }
 
 // A boxed payload (type 37) is not skipped: its inner value is decoded in place under a
@@ -256,10 +273,10 @@ typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_map(std::size_t& po
 template <class Builder>
 typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_box(std::size_t& pos, std::size_t length, Item& out) {
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
-    Frame frame{FrameKind::Boxed, SlotRole::Inner, 0, 1, pos + length, {}};
-    if (!builder_.open_box(out, frame.open)) return built(false);
-    push_frame(std::move(frame));
-    return Step::Opened;
+    Open& open = push_frame(FrameKind::Boxed, SlotRole::Inner, 0, 1, pos + length);
+    if (builder_.open_box(out, open)) return Step::Opened;
+    drop_frame();
+    return built(false);
 }
 
 template <class Builder>
