@@ -108,7 +108,8 @@ private:
     [[gnu::always_inline]] inline Item* next_slot(Frame& frame);
     // The item in the slot last handed out is complete: the frames take it; the slot for
     // the next item, or nullptr when the value is whole or decoding failed.
-    [[gnu::always_inline]] inline Item* complete_item(std::size_t& pos, bool& failed);
+    // `top` is the innermost open frame (nullptr when none), kept by run() in a register.
+    [[gnu::always_inline]] inline Item* complete_item(std::size_t& pos, Frame*& top, bool& failed);
     Step fail(MsgpackError error) {
         error_ = error;
         return Step::Failed;
@@ -158,6 +159,7 @@ Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
     std::size_t pos = pos_;
     Item result{};
     Item* slot = &result;
+    Frame* top = nullptr;
     for (;;) {
         if (pos >= length_) {
             pos_ = pos;
@@ -165,11 +167,12 @@ Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
         }
         const Step step = read_item(pos, *slot);
         if (step == Step::Opened) {
-            slot = next_slot(stack_.back());
+            top = &stack_.back();
+            slot = next_slot(*top);
             continue;
         }
         bool failed = step == Step::Failed;
-        if (!failed) slot = complete_item(pos, failed);
+        if (!failed) slot = complete_item(pos, top, failed);
         if (failed || !slot) {
             pos_ = pos;
             if (failed) return Unexpected(error_);
@@ -183,9 +186,9 @@ Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
 // payload does. Each kind of frame names its roles itself, so the builder's calls for an
 // item are resolved when they are inlined rather than chosen per item.
 template <class Builder>
-typename Builder::Item* DecodeLoop<Builder>::complete_item(std::size_t& pos, bool& failed) {
-    while (!stack_.empty()) {
-        Frame& frame = stack_.back();
+typename Builder::Item* DecodeLoop<Builder>::complete_item(std::size_t& pos, Frame*& top, bool& failed) {
+    while (top) {
+        Frame& frame = *top;
         bool ok;
         if (frame.kind == FrameKind::Map) {
             // Keys are handed out at odd counts left: after a key, its value's slot follows.
@@ -215,8 +218,9 @@ typename Builder::Item* DecodeLoop<Builder>::complete_item(std::size_t& pos, boo
         }
         if (!ok || !builder_.close(frame.open)) [[unlikely]] break;
         drop_frame();
+        top = stack_.empty() ? nullptr : &stack_.back();
     }
-    if (stack_.empty()) return nullptr;
+    if (!top) return nullptr;
     stopped_by_builder_ = failed = true;
     return nullptr;
 }
@@ -232,7 +236,7 @@ typename Builder::Open& DecodeLoop<Builder>::push_frame(FrameKind kind, SlotRole
                                                         std::size_t left, std::size_t box_end) {
     if (stack_.empty()) {
         // Most documents nest a few levels: one allocation holds them.
-        if (stack_.capacity() == 0) stack_.reserve(16);
+        if (stack_.capacity() == 0) stack_.reserve(8);
     } else {
         owed_below_top_ += stack_.back().left;
     }
