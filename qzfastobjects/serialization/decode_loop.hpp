@@ -106,6 +106,10 @@ private:
     void drop_frame();
     bool stack_full() const { return stack_.size() >= kMaxOpenContainers; }
     [[gnu::always_inline]] inline Item* next_slot(Frame& frame);
+    // Hands out a map's key slot. Most keys are short texts: such a key is read at once,
+    // sparing it a turn of run(), and the slot handed out is its value's. nullptr when
+    // decoding failed.
+    [[gnu::always_inline]] inline Item* next_key(std::size_t& pos, Frame& frame, bool& failed);
     // The item in the slot last handed out is complete: the frames take it; the slot for
     // the next item, or nullptr when the value is whole or decoding failed.
     // `top` is the innermost open frame (nullptr when none), kept by run() in a register.
@@ -166,12 +170,12 @@ Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
             return Unexpected(MsgpackError::Truncated);
         }
         const Step step = read_item(pos, *slot);
+        bool failed = step == Step::Failed;
         if (step == Step::Opened) {
             top = &stack_.back();
-            slot = next_slot(*top);
-            continue;
+            slot = top->kind == FrameKind::Map ? next_key(pos, *top, failed) : next_slot(*top);
+            if (!failed) continue;
         }
-        bool failed = step == Step::Failed;
         if (!failed) slot = complete_item(pos, top, failed);
         if (failed || !slot) {
             pos_ = pos;
@@ -199,8 +203,7 @@ typename Builder::Item* DecodeLoop<Builder>::complete_item(std::size_t& pos, Fra
             }
             ok = builder_.filled(frame.open, SlotRole::Value);
             if (ok && frame.left != 0) [[likely]] {
-                --frame.left;
-                return builder_.slot(frame.open, SlotRole::Key);
+                return next_key(pos, frame, failed);
             }
         } else if (frame.kind == FrameKind::Array) {
             ok = builder_.filled(frame.open, SlotRole::Element);
@@ -223,6 +226,24 @@ typename Builder::Item* DecodeLoop<Builder>::complete_item(std::size_t& pos, Fra
     if (!top) return nullptr;
     stopped_by_builder_ = failed = true;
     return nullptr;
+}
+
+template <class Builder>
+typename Builder::Item* DecodeLoop<Builder>::next_key(std::size_t& pos, Frame& frame, bool& failed) {
+    --frame.left;
+    Item* key = builder_.slot(frame.open, SlotRole::Key);
+    if (pos >= length_ || !wire::is_fixstr(bytes_[pos])) return key;
+    const std::size_t size = bytes_[pos++] & wire::kFixStrMask;
+    if (read_str(pos, size, *key) == Step::Failed) {
+        failed = true;
+        return nullptr;
+    }
+    if (!builder_.filled(frame.open, SlotRole::Key)) [[unlikely]] {
+        stopped_by_builder_ = failed = true;
+        return nullptr;
+    }
+    --frame.left;
+    return builder_.slot(frame.open, SlotRole::Value);
 }
 
 template <class Builder>
