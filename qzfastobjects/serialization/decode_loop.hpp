@@ -73,6 +73,8 @@ public:
 private:
     enum class FrameKind : std::uint8_t { Array, Map, Boxed };
     struct Frame {
+        Frame(FrameKind kind_, SlotRole role_, std::uint8_t toggle_, std::size_t left_, std::size_t box_end_)
+            : kind(kind_), role(role_), toggle(toggle_), left(left_), box_end(box_end_), open() {}
         FrameKind kind;
         SlotRole role;        // of every slot (a map: of its values)
         std::uint8_t toggle;  // turns a map's value role into the key role; 0 for the others
