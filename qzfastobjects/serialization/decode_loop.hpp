@@ -73,6 +73,8 @@ public:
 private:
     enum class FrameKind : std::uint8_t { Array, Map, Boxed };
     struct Frame {
+        Frame(FrameKind kind_, SlotRole role_, std::uint8_t toggle_, std::size_t left_, std::size_t box_end_)
+            : kind(kind_), role(role_), toggle(toggle_), left(left_), box_end(box_end_), open() {}
         FrameKind kind;
         SlotRole role;        // of every slot (a map: of its values)
         std::uint8_t toggle;  // turns a map's value role into the key role; 0 for the others
@@ -99,12 +101,21 @@ private:
     [[gnu::always_inline]] inline Step open_array(std::size_t& pos, std::size_t count, Item& out);
     [[gnu::always_inline]] inline Step open_map(std::size_t& pos, std::size_t count, Item& out);
     [[gnu::always_inline]] inline Step open_box(std::size_t& pos, std::size_t length, Item& out);
-    void push_frame(Frame&& frame);
+    // A frame is built in place on the stack rather than moved there;
+    // drop_frame undoes a push whose builder refused to open.
+    [[gnu::always_inline]] inline Open& push_frame(FrameKind kind, SlotRole role, std::uint8_t toggle,
+                                                   std::size_t left, std::size_t box_end);
+    void drop_frame();
     bool stack_full() const { return stack_.size() >= kMaxOpenContainers; }
     [[gnu::always_inline]] inline Item* next_slot(Frame& frame);
+    // Hands out a map's key slot. Most keys are short texts: such a key is read at once,
+    // sparing it a turn of run(), and the slot handed out is its value's. nullptr when
+    // decoding failed.
+    [[gnu::always_inline]] inline Item* next_key(std::size_t& pos, Frame& frame, bool& failed);
     // The item in the slot last handed out is complete: the frames take it; the slot for
     // the next item, or nullptr when the value is whole or decoding failed.
-    [[gnu::always_inline]] inline Item* complete_item(std::size_t& pos, bool& failed);
+    // `top` is the innermost open frame (nullptr when none), kept by run() in a register.
+    [[gnu::always_inline]] inline Item* complete_item(std::size_t& pos, Frame*& top, bool& failed);
     Step fail(MsgpackError error) {
         error_ = error;
         return Step::Failed;
@@ -154,18 +165,20 @@ Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
     std::size_t pos = pos_;
     Item result{};
     Item* slot = &result;
+    Frame* top = nullptr;
     for (;;) {
         if (pos >= length_) {
             pos_ = pos;
             return Unexpected(MsgpackError::Truncated);
         }
         const Step step = read_item(pos, *slot);
-        if (step == Step::Opened) {
-            slot = next_slot(stack_.back());
-            continue;
-        }
         bool failed = step == Step::Failed;
-        if (!failed) slot = complete_item(pos, failed);
+        if (step == Step::Opened) {
+            top = &stack_.back();
+            slot = top->kind == FrameKind::Map ? next_key(pos, *top, failed) : next_slot(*top);
+            if (!failed) continue;
+        }
+        if (!failed) slot = complete_item(pos, top, failed);
         if (failed || !slot) {
             pos_ = pos;
             if (failed) return Unexpected(error_);
@@ -176,29 +189,63 @@ Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
 
 // The innermost frame takes the item; every frame that has no slot left closes and is
 // complete in turn. A boxed frame closes only when its inner value ended exactly where the
-// payload does.
+// payload does. Each kind of frame names its roles itself, so the builder's calls for an
+// item are resolved when they are inlined rather than chosen per item.
 template <class Builder>
-typename Builder::Item* DecodeLoop<Builder>::complete_item(std::size_t& pos, bool& failed) {
-    while (!stack_.empty()) {
-        Frame& frame = stack_.back();
-        if (!builder_.filled(frame.open, role_of(frame))) {
-            stopped_by_builder_ = failed = true;
-            return nullptr;
+typename Builder::Item* DecodeLoop<Builder>::complete_item(std::size_t& pos, Frame*& top, bool& failed) {
+    while (top) {
+        Frame& frame = *top;
+        bool ok;
+        if (frame.kind == FrameKind::Map) {
+            // Keys are handed out at odd counts left: after a key, its value's slot follows.
+            if (frame.left & 1) {
+                if (!builder_.filled(frame.open, SlotRole::Key)) [[unlikely]] break;
+                --frame.left;
+                return builder_.slot(frame.open, SlotRole::Value);
+            }
+            ok = builder_.filled(frame.open, SlotRole::Value);
+            if (ok && frame.left != 0) [[likely]] {
+                return next_key(pos, frame, failed);
+            }
+        } else if (frame.kind == FrameKind::Array) {
+            ok = builder_.filled(frame.open, SlotRole::Element);
+            if (ok && frame.left != 0) [[likely]] {
+                --frame.left;
+                return builder_.slot(frame.open, SlotRole::Element);
+            }
+        } else {
+            ok = builder_.filled(frame.open, SlotRole::Inner);
+            if (ok && pos != frame.box_end) {
+                error_ = MsgpackError::InvalidValue;
+                failed = true;
+                return nullptr;
+            }
         }
-        if (frame.left != 0) return next_slot(frame);
-        if (frame.kind == FrameKind::Boxed && pos != frame.box_end) {
-            error_ = MsgpackError::InvalidValue;
-            failed = true;
-            return nullptr;
-        }
-        if (!builder_.close(frame.open)) {
-            stopped_by_builder_ = failed = true;
-            return nullptr;
-        }
-        stack_.pop_back();
-        if (!stack_.empty()) owed_below_top_ -= stack_.back().left;
+        if (!ok || !builder_.close(frame.open)) [[unlikely]] break;
+        drop_frame();
+        top = stack_.empty() ? nullptr : &stack_.back();
     }
+    if (!top) return nullptr;
+    stopped_by_builder_ = failed = true;
     return nullptr;
+}
+
+template <class Builder>
+typename Builder::Item* DecodeLoop<Builder>::next_key(std::size_t& pos, Frame& frame, bool& failed) {
+    --frame.left;
+    Item* key = builder_.slot(frame.open, SlotRole::Key);
+    if (pos >= length_ || !wire::is_fixstr(bytes_[pos])) return key;
+    const std::size_t size = bytes_[pos++] & wire::kFixStrMask;
+    if (read_str(pos, size, *key) == Step::Failed) {
+        failed = true;
+        return nullptr;
+    }
+    if (!builder_.filled(frame.open, SlotRole::Key)) [[unlikely]] {
+        stopped_by_builder_ = failed = true;
+        return nullptr;
+    }
+    --frame.left;
+    return builder_.slot(frame.open, SlotRole::Value);
 }
 
 template <class Builder>
@@ -208,30 +255,44 @@ typename Builder::Item* DecodeLoop<Builder>::next_slot(Frame& frame) {
 }
 
 template <class Builder>
-void DecodeLoop<Builder>::push_frame(Frame&& frame) {
-    if (!stack_.empty()) owed_below_top_ += stack_.back().left;
-    stack_.push_back(std::move(frame));
+typename Builder::Open& DecodeLoop<Builder>::push_frame(FrameKind kind, SlotRole role, std::uint8_t toggle,
+                                                        std::size_t left, std::size_t box_end) {
+    if (stack_.empty()) {
+        // Most documents nest a few levels: one allocation holds them.
+        if (stack_.capacity() == 0) stack_.reserve(8);
+    } else {
+        owed_below_top_ += stack_.back().left;
+    }
+    return stack_.emplace_back(kind, role, toggle, left, box_end).open;
+}
+
+template <class Builder>
+void DecodeLoop<Builder>::drop_frame() {
+    stack_.pop_back();
+    if (!stack_.empty()) owed_below_top_ -= stack_.back().left;
 }
 
 template <class Builder>
 typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_array(std::size_t& pos, std::size_t count, Item& out) {
     if (count == 0) return built(builder_.empty_array(out));
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
-    Frame frame{FrameKind::Array, SlotRole::Element, 0, count, 0, {}};
-    if (!builder_.open_array(out, count, room(pos, 1), frame.open)) return built(false);
-    push_frame(std::move(frame));
-    return Step::Opened;
+    const std::size_t fillable = room(pos, 1);
+    Open& open = push_frame(FrameKind::Array, SlotRole::Element, 0, count, 0);
+    if (builder_.open_array(out, count, fillable, open)) return Step::Opened;
+    drop_frame();
+    return built(false);
 }
 
 template <class Builder>
 typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_map(std::size_t& pos, std::size_t count, Item& out) {
     if (count == 0) return built(builder_.empty_map(out));
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
+    const std::size_t fillable = room(pos, 2);
     // Value ^ 3 is Key: keys are handed out at odd counts left, the first at 2 * count - 1.
-    Frame frame{FrameKind::Map, SlotRole::Value, 3, 2 * count, 0, {}};
-    if (!builder_.open_map(out, count, room(pos, 2), frame.open)) return built(false);
-    push_frame(std::move(frame));
-    return Step::Opened;
+    Open& open = push_frame(FrameKind::Map, SlotRole::Value, 3, 2 * count, 0);
+    if (builder_.open_map(out, count, fillable, open)) return Step::Opened;
+    drop_frame();
+    return built(false);
 }
 
 // A boxed payload (type 37) is not skipped: its inner value is decoded in place under a
@@ -239,10 +300,10 @@ typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_map(std::size_t& po
 template <class Builder>
 typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::open_box(std::size_t& pos, std::size_t length, Item& out) {
     if (stack_full()) return fail(MsgpackError::RecursionLimit);
-    Frame frame{FrameKind::Boxed, SlotRole::Inner, 0, 1, pos + length, {}};
-    if (!builder_.open_box(out, frame.open)) return built(false);
-    push_frame(std::move(frame));
-    return Step::Opened;
+    Open& open = push_frame(FrameKind::Boxed, SlotRole::Inner, 0, 1, pos + length);
+    if (builder_.open_box(out, open)) return Step::Opened;
+    drop_frame();
+    return built(false);
 }
 
 template <class Builder>
