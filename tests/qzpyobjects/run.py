@@ -4,9 +4,9 @@ import sys
 import unittest
 
 path = sys.argv[1]
-spec = importlib.util.spec_from_file_location("qz_test_module", path)
-module = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(module)
+found = importlib.util.spec_from_file_location("qz_test_module", path)
+module = importlib.util.module_from_spec(found)
+found.loader.exec_module(module)
 suite = unittest.defaultTestLoader.loadTestsFromModule(module)
 result = unittest.TextTestRunner(verbosity=1).run(suite)
 # A file whose tests were all skipped passes; CPython 3.12 leaves skips out of testsRun.
