@@ -15,6 +15,7 @@
 #include "qzfastobjects/message/rs_qz_request.hpp"
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
+#include "sample_document.hpp"
 
 namespace {
 
@@ -23,32 +24,11 @@ using namespace qzfastobjects::message;
 namespace ser = qzfastobjects::serialization;
 using ser::Value;
 
-Value text(std::string s) { return Value(ser::Str{std::move(s)}); }
-Value integer(std::int64_t v) { return Value(std::in_place_type<std::int64_t>, v); }
+using bench::integer;
+using bench::text;
+const Value& document() { return bench::sample_document(); }
 
 constexpr std::string_view kUrl = "qz://api.example.org/v1/users/42?fields=name&limit=10";
-
-// A user record with a few nested parts, about 1 KB encoded.
-Value document() {
-    ser::Map root;
-    root.emplace_back(text("id"), integer(918'273'645));
-    root.emplace_back(text("name"), text("Ada Lovelace"));
-    root.emplace_back(text("email"), text("ada@example.org"));
-    root.emplace_back(text("active"), Value(true));
-    root.emplace_back(text("score"), Value(97.25));
-    ser::Array tags;
-    for (int i = 0; i < 12; ++i) tags.push_back(text("tag-" + std::to_string(i)));
-    root.emplace_back(text("tags"), Value(std::move(tags)));
-    ser::Array events;
-    for (int i = 0; i < 20; ++i)
-        events.push_back(Value(ser::Map{{text("at"), Value(ser::Timestamp{0, 1'700'000'000 + i})},
-                                        {text("kind"), text(i % 2 ? "login" : "logout")},
-                                        {text("ip"), text("10.0.0." + std::to_string(i))},
-                                        {text("ok"), Value(i % 3 != 0)}}));
-    root.emplace_back(text("events"), Value(std::move(events)));
-    root.emplace_back(text("avatar"), Value(ser::Bin{ser::Bytes(128, 0x5A)}));
-    return Value(std::move(root));
-}
 
 // Ten session-like cookies: short keys, texts and numbers.
 ser::Map cookie_entries() {
