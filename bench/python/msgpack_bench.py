@@ -1,70 +1,66 @@
-"""msgpack_encode / msgpack_decode against pickle (protocol 5) and json on this interpreter.
+"""msgpack_encode / msgpack_decode against pickle (protocol 5) on this interpreter.
 
-Run: PYTHONPATH=build/python python3 bench/python/msgpack_bench.py
-Prints each time and the ratio to pickle (lower is better).
+Run: PYTHONPATH=build/python python3 bench/python/msgpack_bench.py [--rounds N]
+
+The documents are the framework's shared reference set (`msgpack_docs.py`, looked for in
+$QZ_BENCH_DOCS, else in ../shared/bench beside the repository), so every codec is measured
+on the same data. Each round times every codec once, in turn, so a busy moment of the
+machine slows them alike; the best round of each counts. The ratio is our time over
+pickle's (lower is better), printed beside the goal for it.
 """
-import json
+import argparse
+import os
 import pickle
-import random
-import timeit
+import sys
+import time
 
 import _qzobjects as qz
 
-
-def mixed_dict():
-    rng = random.Random(1)
-    out = {}
-    for i in range(50):
-        kind = i % 5
-        key = f"field_{i:02d}"
-        if kind == 0:
-            out[key] = rng.randrange(-10**6, 10**6)
-        elif kind == 1:
-            out[key] = rng.random()
-        elif kind == 2:
-            out[key] = "value-" + "x" * rng.randrange(20, 50)
-        elif kind == 3:
-            out[key] = [rng.randrange(100) for _ in range(3)]
-        else:
-            out[key] = rng.random() < 0.5
-    return out
+GOALS = {"dict50": (0.30, 0.55), "tree": (0.38, 1.00), "list10k": (0.33, 0.85)}
 
 
-def tree(depth=0, rng=random.Random(2)):
-    if depth == 3:
-        name = f"file{rng.randrange(10**6)}.txt"
-        return {"name": name, "path": f"/srv/data/projects/{depth}/{name}", "size": rng.randrange(10**7),
-                "type": "file", "mtime": 1700000000 + rng.randrange(10**6), "mode": 0o644,
-                "owner": "www-data", "hidden": False}
-    children = [tree(depth + 1, rng) for _ in range(10)]
-    return {"name": f"dir{rng.randrange(1000)}", "type": "dir", "mode": 0o755, "children": children}
+def load_documents():
+    here = os.path.dirname(os.path.abspath(__file__))
+    default = os.path.join(here, "..", "..", "..", "shared", "bench")
+    sys.path.insert(0, os.environ.get("QZ_BENCH_DOCS", default))
+    import msgpack_docs
+    return msgpack_docs.CASES
 
 
-def small_dicts():
-    return [{"id": i, "name": f"n{i}", "ok": i % 2 == 0} for i in range(10000)]
+def per_call(fn, calls):
+    start = time.perf_counter()
+    for _ in range(calls):
+        fn()
+    return (time.perf_counter() - start) / calls
 
 
-def best(fn, number):
-    return min(timeit.repeat(fn, number=number, repeat=5)) / number
+def measure(doc, calls, rounds):
+    packed = qz.msgpack_encode(doc)
+    pickled = pickle.dumps(doc, protocol=5)
+    if qz.msgpack_decode(packed) != doc or pickle.loads(pickled) != doc:
+        raise SystemExit("a codec does not give the document back")
+    codecs = {"qz encode": lambda: qz.msgpack_encode(doc), "pickle dumps": lambda: pickle.dumps(doc, protocol=5),
+              "qz decode": lambda: qz.msgpack_decode(packed), "pickle loads": lambda: pickle.loads(pickled)}
+    best = dict.fromkeys(codecs, float("inf"))
+    for _ in range(rounds):
+        for name, fn in codecs.items():
+            best[name] = min(best[name], per_call(fn, calls))
+    return len(packed), best
 
 
 def main():
-    cases = [("a: 50-key mixed dict", mixed_dict(), 20000), ("b: tree of ~1000 dicts", tree(), 50),
-             ("c: 10,000 small dicts", small_dicts(), 20)]
-    for name, value, number in cases:
-        packed = qz.msgpack_encode(value)
-        pickled = pickle.dumps(value, protocol=5)
-        jsoned = json.dumps(value)
-        enc = {"qz": best(lambda: qz.msgpack_encode(value), number),
-               "pickle": best(lambda: pickle.dumps(value, protocol=5), number),
-               "json": best(lambda: json.dumps(value), number)}
-        dec = {"qz": best(lambda: qz.msgpack_decode(packed), number),
-               "pickle": best(lambda: pickle.loads(pickled), number),
-               "json": best(lambda: json.loads(jsoned), number)}
-        print(f"{name}: {len(packed)} bytes packed")
-        for label, times in (("encode", enc), ("decode", dec)):
-            row = "  ".join(f"{k} {v * 1e6:9.1f} us" for k, v in times.items())
-            print(f"  {label}: {row}  ratio qz/pickle {times['qz'] / times['pickle']:.2f}")
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--rounds", type=int, default=15)
+    args = parser.parse_args()
+    print(f"CPython {sys.version.split()[0]}; ratio = time / pickle protocol 5 (lower is better)")
+    print(f"{'document':<9} {'bytes':>7}  {'encode us':>10} {'ratio':>6} {'goal':>5}  {'decode us':>10} {'ratio':>6} {'goal':>5}")
+    for name, doc, calls in load_documents():
+        size, best = measure(doc, calls, args.rounds)
+        enc = best["qz encode"] / best["pickle dumps"]
+        dec = best["qz decode"] / best["pickle loads"]
+        enc_goal, dec_goal = GOALS.get(name, (float("nan"), float("nan")))
+        print(f"{name:<9} {size:>7}  {best['qz encode'] * 1e6:>10.1f} {enc:>6.2f} {enc_goal:>5.2f}"
+              f"  {best['qz decode'] * 1e6:>10.1f} {dec:>6.2f} {dec_goal:>5.2f}")
 
 
 if __name__ == "__main__":
