@@ -28,7 +28,7 @@ public:
         std::swap(object_, other.object_);
         return *this;
     }
-    ~OwnedSlot() { Py_XDECREF(object_); }
+    ~OwnedSlot() { glue::xdecref(object_); }
 
     // False when `object` is nullptr (a Python error is set).
     bool set(PyObject* object) {
@@ -77,7 +77,10 @@ public:
     static constexpr bool kChecksUtf8 = true;
     qzfastobjects::serialization::TextBuilt checked_str(Item& out, const std::uint8_t* p, std::size_t n) {
         using qzfastobjects::serialization::TextBuilt;
-        if (put(out, texts_.get(reinterpret_cast<const char*>(p), n, &out == &key_))) return TextBuilt::Made;
+        const char* text = reinterpret_cast<const char*>(p);
+        PyObject* made = texts_ ? texts_->get(text, n, &out == &key_)
+                                : PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(n), "strict");
+        if (put(out, made)) return TextBuilt::Made;
         if (!PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) return TextBuilt::Failed;
         PyErr_Clear();
         return TextBuilt::NotUtf8;
@@ -161,7 +164,7 @@ private:
     PyObject* list_ = nullptr;  // the innermost open array's list, borrowed from its frame
     Py_ssize_t next_ = 0;       // its next index, or -1 when it grows by appending
     std::size_t open_ = 0;  // containers open around the item being read, boxes included
-    TextCache texts_;
+    TextCache* texts_ = shared_text_cache();  // none in an interpreter that does not own it
 };
 
 }  // namespace qzpyobjects::conversion

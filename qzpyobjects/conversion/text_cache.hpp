@@ -1,72 +1,123 @@
 #pragma once
-// Short texts repeat across one document (map keys above all, and enumeration-like values):
-// a small cache of the str objects already made saves decoding them again, and lets dicts
-// reuse their cached hash.
+// Short texts repeat, within one document and far more across documents: the same map keys
+// arrive in message after message. One cache of the str objects already made, kept across
+// calls, saves decoding them again and lets dicts reuse their cached hash.
+//
+// The cache belongs to the first interpreter that decodes; every interpreter that can load
+// this module shares one interpreter lock, so the cache is only ever touched under it.
+// Other interpreters decode without it (their objects must not mix).
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "qzpyobjects/glue/python.hpp"
+#include "qzpyobjects/glue/refcount.hpp"
 
 namespace qzpyobjects::conversion {
 
+// Up to 32 bytes read as four words by loads that stay within the text and together cover
+// every byte, so that the length and the words identify the text: comparing a slot costs
+// five word compares and no byte loop.
+struct ShortText {
+    static constexpr std::size_t kMaxLength = 32;
+
+    static ShortText read(const char* p, std::size_t n) {
+        ShortText t;
+        t.length = n;
+        if (n >= 17) {
+            t.w[0] = load64(p), t.w[1] = load64(p + 8), t.w[2] = load64(p + n - 16), t.w[3] = load64(p + n - 8);
+        } else if (n >= 9) {
+            t.w[0] = load64(p), t.w[1] = load64(p + n - 8);
+        } else if (n >= 4) {
+            t.w[0] = load32(p) | std::uint64_t{load32(p + n - 4)} << 32;
+        } else if (n > 0) {
+            t.w[0] = byte(p[0]) | byte(p[n / 2]) << 8 | byte(p[n - 1]) << 16;
+        }
+        return t;
+    }
+    // Branch-free: a defaulted == compiles to a memcmp call.
+    bool operator==(const ShortText& o) const {
+        return ((length ^ o.length) | (w[0] ^ o.w[0]) | (w[1] ^ o.w[1]) | (w[2] ^ o.w[2]) | (w[3] ^ o.w[3])) == 0;
+    }
+    std::uint64_t hash() const {
+        std::uint64_t h = (w[0] ^ std::rotl(w[1], 21) ^ std::rotl(w[2], 42) ^ w[3] ^ length) * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 32);
+    }
+
+    std::uint64_t length = 0;
+    std::array<std::uint64_t, 4> w{};
+
+private:
+    static std::uint64_t load64(const char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    static std::uint32_t load32(const char* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    static std::uint64_t byte(char c) { return static_cast<unsigned char>(c); }
+};
+
 class TextCache {
 public:
-    static constexpr std::size_t kMaxLength = 24;
+    static constexpr std::size_t kMaxLength = ShortText::kMaxLength;
 
     TextCache() = default;
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
-    ~TextCache() {
-        for (Slot& slot : slots_) Py_XDECREF(slot.text);
-    }
 
     // A new reference to the str for these UTF-8 bytes, or nullptr (error set when the
     // bytes are not valid UTF-8). Map keys take a slot over whatever held it; other texts
     // only fill free slots, so a stream of one-off values cannot evict the keys.
     PyObject* get(const char* data, std::size_t n, bool is_key) {
         if (n > kMaxLength) return decode(data, n);
-        const std::uint64_t h = hash(data, n);
-        Slot& slot = slots_[h % kSlots];
-        if (slot.hash == h && slot.text && slot.length == n && std::memcmp(slot.bytes, data, n) == 0) {
-            Py_INCREF(slot.text);
+        const ShortText text = ShortText::read(data, n);
+        Slot& slot = slots_[text.hash() % kSlots];
+        if (slot.text && slot.key == text) {
+            glue::incref(slot.text);
             return slot.text;
         }
-        PyObject* text = decode(data, n);
-        if (!text || (slot.text && !is_key)) return text;
-        Py_XDECREF(slot.text);
-        Py_INCREF(text);
-        slot.text = text;
-        slot.hash = h;
-        slot.length = static_cast<std::uint8_t>(n);
-        std::memcpy(slot.bytes, data, n);
-        return text;
+        PyObject* made = decode(data, n);
+        if (made && (!slot.text || is_key)) keep(slot, text, made);
+        return made;
     }
 
+    // Drops every text (the interpreter is still alive).
+    void clear();
+    // Forgets every text without touching it (its interpreter is gone).
+    void forget() { slots_ = {}; }
+
 private:
-    static constexpr std::size_t kSlots = 64;
+    static constexpr std::size_t kSlots = 2048;
     struct Slot {
         PyObject* text = nullptr;
-        std::uint64_t hash = 0;
-        std::uint8_t length = 0;
-        char bytes[kMaxLength];
+        ShortText key;
     };
 
     static PyObject* decode(const char* data, std::size_t n) {
         return PyUnicode_DecodeUTF8(data, static_cast<Py_ssize_t>(n), "strict");
     }
-    // Length plus the first and last eight bytes: texts differ there far more often than
-    // in between, and it costs two loads instead of a loop.
-    static std::uint64_t hash(const char* data, std::size_t n) {
-        std::uint64_t head = 0, tail = 0;
-        std::memcpy(&head, data, n < 8 ? n : 8);
-        if (n > 8) std::memcpy(&tail, data + n - 8, 8);
-        std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ n) * 0xFF51AFD7ED558CCDull;
-        return h ^ (h >> 29);
+    static void keep(Slot& slot, const ShortText& key, PyObject* text) {
+        glue::incref(text);
+        PyObject* old = slot.text;
+        slot.text = text;
+        slot.key = key;
+        glue::xdecref(old);  // a str: its release runs no Python code
     }
 
     std::array<Slot, kSlots> slots_{};
 };
+
+// The cache for a decode on this thread's interpreter, or nullptr when that interpreter
+// is not the cache's owner. Call with the interpreter lock held.
+TextCache* shared_text_cache();
+
+// Called when the module object is freed: the owner's texts are dropped.
+void release_shared_text_cache();
 
 }  // namespace qzpyobjects::conversion

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "qzpyobjects/glue/python.hpp"
+#include "qzpyobjects/glue/refcount.hpp"
 
 namespace qzpyobjects::glue {
 
@@ -12,16 +13,16 @@ public:
     Ref() = default;
     static Ref steal(PyObject* object) { return Ref(object); }
     static Ref borrow(PyObject* object) {
-        Py_XINCREF(object);
+        xincref(object);
         return Ref(object);
     }
-    Ref(const Ref& other) : object_(other.object_) { Py_XINCREF(object_); }
+    Ref(const Ref& other) : object_(other.object_) { xincref(object_); }
     Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     Ref& operator=(Ref other) noexcept {
         std::swap(object_, other.object_);
         return *this;
     }
-    ~Ref() { Py_XDECREF(object_); }
+    ~Ref() { xdecref(object_); }
 
     PyObject* get() const { return object_; }
     PyObject* release() { return std::exchange(object_, nullptr); }
