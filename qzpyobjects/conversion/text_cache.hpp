@@ -41,9 +41,11 @@ struct ShortText {
     bool operator==(const ShortText& o) const {
         return ((length ^ o.length) | (w[0] ^ o.w[0]) | (w[1] ^ o.w[1]) | (w[2] ^ o.w[2]) | (w[3] ^ o.w[3])) == 0;
     }
+    // Multiply and add: every bit of a word reaches the top bits of its product, and the
+    // four products are independent. Use the top bits.
     std::uint64_t hash() const {
-        std::uint64_t h = (w[0] ^ std::rotl(w[1], 21) ^ std::rotl(w[2], 42) ^ w[3] ^ length) * 0x9E3779B97F4A7C15ull;
-        return h ^ (h >> 32);
+        return (w[0] * 0x9E3779B97F4A7C15ull) + (w[1] * 0xBF58476D1CE4E5B9ull) + (w[2] * 0x94D049BB133111EBull) +
+               (w[3] * 0xD6E8FEB86659FD93ull) + length * 0xFF51AFD7ED558CCDull;
     }
 
     std::uint64_t length = 0;
@@ -77,7 +79,7 @@ public:
     PyObject* get(const char* data, std::size_t n, bool is_key) {
         if (n > kMaxLength) return decode(data, n);
         const ShortText text = ShortText::read(data, n);
-        Slot& slot = slots_[text.hash() % kSlots];
+        Slot& slot = slots_[text.hash() >> (64 - kSlotBits)];
         if (slot.text && slot.key == text) {
             glue::incref(slot.text);
             return slot.text;
@@ -93,7 +95,8 @@ public:
     void forget() { slots_ = {}; }
 
 private:
-    static constexpr std::size_t kSlots = 2048;
+    static constexpr int kSlotBits = 11;
+    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
     struct Slot {
         PyObject* text = nullptr;
         ShortText key;
