@@ -82,7 +82,7 @@ private:
         std::size_t box_end;  // where a boxed payload must end
         Open open;
     };
-    enum class Step : std::uint8_t { Item, Opened, Failed };
+    enum class Step : std::uint8_t { Item, Opened, Failed, Unread };
 
     // Every step is inlined into run() and takes run()'s position by reference, so the
     // position lives in a register rather than in memory that every builder call clobbers.
@@ -108,10 +108,17 @@ private:
     void drop_frame();
     bool stack_full() const { return stack_.size() >= kMaxOpenContainers; }
     [[gnu::always_inline]] inline Item* next_slot(Frame& frame);
-    // Hands out a map's key slot. Most keys are short texts: such a key is read at once,
-    // sparing it a turn of run(), and the slot handed out is its value's. nullptr when
-    // decoding failed.
+    // Hand out the next slot of a map or an array. Most keys are short texts and most
+    // values and elements open nothing: such items are read at once, sparing each a turn of
+    // run(), until one that needs run() comes (its slot is handed out) or the container is
+    // whole (nullptr, the container still open). nullptr and `failed` when decoding failed.
     [[gnu::always_inline]] inline Item* next_key(std::size_t& pos, Frame& frame, bool& failed);
+    [[gnu::always_inline]] inline Item* next_element(std::size_t& pos, Frame& frame, bool& failed);
+    // The commonest items that open nothing; Unread (nothing consumed) for any other marker.
+    [[gnu::always_inline]] inline Step read_leaf(std::size_t& pos, Item& out);
+    // The innermost container is whole: it closes, and is the item of its parent's slot.
+    Item* close_whole(std::size_t& pos, Frame*& top, bool& failed);
+    [[gnu::always_inline]] inline Item* first_slot(std::size_t& pos, Frame*& top, bool& failed);
     // The item in the slot last handed out is complete: the frames take it; the slot for
     // the next item, or nullptr when the value is whole or decoding failed.
     // `top` is the innermost open frame (nullptr when none), kept by run() in a register.
@@ -175,16 +182,26 @@ Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
         bool failed = step == Step::Failed;
         if (step == Step::Opened) {
             top = &stack_.back();
-            slot = top->kind == FrameKind::Map ? next_key(pos, *top, failed) : next_slot(*top);
-            if (!failed) continue;
+            slot = first_slot(pos, top, failed);
+        } else if (!failed) {
+            slot = complete_item(pos, top, failed);
         }
-        if (!failed) slot = complete_item(pos, top, failed);
         if (failed || !slot) {
             pos_ = pos;
             if (failed) return Unexpected(error_);
             return Result<Item, MsgpackError>(std::move(result));
         }
     }
+}
+
+// A container just opened: its first slot, unless its items were all read at once.
+template <class Builder>
+typename Builder::Item* DecodeLoop<Builder>::first_slot(std::size_t& pos, Frame*& top, bool& failed) {
+    Item* slot = nullptr;
+    if (top->kind == FrameKind::Map) slot = next_key(pos, *top, failed);
+    else if (top->kind == FrameKind::Array) slot = next_element(pos, *top, failed);
+    else slot = next_slot(*top);
+    return failed || slot ? slot : close_whole(pos, top, failed);
 }
 
 // The innermost frame takes the item; every frame that has no slot left closes and is
@@ -205,13 +222,14 @@ typename Builder::Item* DecodeLoop<Builder>::complete_item(std::size_t& pos, Fra
             }
             ok = builder_.filled(frame.open, SlotRole::Value);
             if (ok && frame.left != 0) [[likely]] {
-                return next_key(pos, frame, failed);
+                Item* next = next_key(pos, frame, failed);
+                if (next || failed) return next;
             }
         } else if (frame.kind == FrameKind::Array) {
             ok = builder_.filled(frame.open, SlotRole::Element);
             if (ok && frame.left != 0) [[likely]] {
-                --frame.left;
-                return builder_.slot(frame.open, SlotRole::Element);
+                Item* next = next_element(pos, frame, failed);
+                if (next || failed) return next;
             }
         } else {
             ok = builder_.filled(frame.open, SlotRole::Inner);
@@ -231,21 +249,92 @@ typename Builder::Item* DecodeLoop<Builder>::complete_item(std::size_t& pos, Fra
 }
 
 template <class Builder>
-typename Builder::Item* DecodeLoop<Builder>::next_key(std::size_t& pos, Frame& frame, bool& failed) {
-    --frame.left;
-    Item* key = builder_.slot(frame.open, SlotRole::Key);
-    if (pos >= length_ || !wire::is_fixstr(bytes_[pos])) return key;
-    const std::size_t size = bytes_[pos++] & wire::kFixStrMask;
-    if (read_str(pos, size, *key) == Step::Failed) {
-        failed = true;
-        return nullptr;
-    }
-    if (!builder_.filled(frame.open, SlotRole::Key)) [[unlikely]] {
+typename Builder::Item* DecodeLoop<Builder>::close_whole(std::size_t& pos, Frame*& top, bool& failed) {
+    if (!builder_.close(top->open)) {
         stopped_by_builder_ = failed = true;
         return nullptr;
     }
-    --frame.left;
-    return builder_.slot(frame.open, SlotRole::Value);
+    drop_frame();
+    top = stack_.empty() ? nullptr : &stack_.back();
+    return complete_item(pos, top, failed);
+}
+
+template <class Builder>
+typename Builder::Item* DecodeLoop<Builder>::next_key(std::size_t& pos, Frame& frame, bool& failed) {
+    for (;;) {
+        --frame.left;
+        Item* key = builder_.slot(frame.open, SlotRole::Key);
+        if (pos >= length_ || !wire::is_fixstr(bytes_[pos])) return key;
+        const std::size_t size = bytes_[pos++] & wire::kFixStrMask;
+        if (read_str(pos, size, *key) == Step::Failed) {
+            failed = true;
+            return nullptr;
+        }
+        if (!builder_.filled(frame.open, SlotRole::Key)) [[unlikely]] {
+            stopped_by_builder_ = failed = true;
+            return nullptr;
+        }
+        --frame.left;
+        Item* value = builder_.slot(frame.open, SlotRole::Value);
+        if (pos >= length_) return value;
+        const Step step = read_leaf(pos, *value);
+        if (step == Step::Unread) return value;
+        if (step == Step::Failed || !builder_.filled(frame.open, SlotRole::Value)) [[unlikely]] {
+            if (step != Step::Failed) stopped_by_builder_ = true;
+            failed = true;
+            return nullptr;
+        }
+        if (frame.left == 0) return nullptr;
+    }
+}
+
+template <class Builder>
+typename Builder::Item* DecodeLoop<Builder>::next_element(std::size_t& pos, Frame& frame, bool& failed) {
+    for (;;) {
+        --frame.left;
+        Item* element = builder_.slot(frame.open, SlotRole::Element);
+        if (pos >= length_) return element;
+        const Step step = read_leaf(pos, *element);
+        if (step == Step::Unread) return element;
+        if (step == Step::Failed || !builder_.filled(frame.open, SlotRole::Element)) [[unlikely]] {
+            if (step != Step::Failed) stopped_by_builder_ = true;
+            failed = true;
+            return nullptr;
+        }
+        if (frame.left == 0) return nullptr;
+    }
+}
+
+template <class Builder>
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::read_leaf(std::size_t& pos, Item& out) {
+    namespace mk = wire::marker;
+    const std::uint8_t m = bytes_[pos];
+    if (m <= mk::kPosFixIntMax) {
+        ++pos;
+        return built(builder_.int64(out, m));
+    }
+    if (wire::is_fixstr(m)) {
+        ++pos;
+        return read_str(pos, m & wire::kFixStrMask, out);
+    }
+    switch (m) {
+        case mk::kNil: ++pos; return built(builder_.nil(out));
+        case mk::kFalse: case mk::kTrue: ++pos; return built(builder_.boolean(out, m == mk::kTrue));
+        case mk::kFloat64: ++pos; return read_float(pos, 8, out);
+        case mk::kUInt8: ++pos; return read_int<std::int64_t, std::uint8_t>(pos, out);
+        case mk::kUInt16: ++pos; return read_int<std::int64_t, std::uint16_t>(pos, out);
+        case mk::kUInt32: ++pos; return read_int<std::int64_t, std::uint32_t>(pos, out);
+        case mk::kInt8: ++pos; return read_int<std::int8_t, std::uint8_t>(pos, out);
+        case mk::kInt16: ++pos; return read_int<std::int16_t, std::uint16_t>(pos, out);
+        case mk::kInt32: ++pos; return read_int<std::int32_t, std::uint32_t>(pos, out);
+        case mk::kInt64: ++pos; return read_int<std::int64_t, std::uint64_t>(pos, out);
+        default: break;
+    }
+    if (m >= mk::kNegFixIntMin) {
+        ++pos;
+        return built(builder_.int64(out, static_cast<std::int8_t>(m)));
+    }
+    return Step::Unread;
 }
 
 template <class Builder>
