@@ -93,6 +93,66 @@ class DecodeTest(unittest.TestCase):
             msgpack_decode(H("c70cff00000000") + (2**62).to_bytes(8, "big"))
 
 
+class SharedTextsTest(unittest.TestCase):
+    """Short texts are reused across calls: only their exact bytes may find one."""
+
+    def test_texts_differing_in_one_byte_stay_apart(self):
+        # Every length around the cached sizes, each text a copy of one base with one byte
+        # changed, so a comparison that misses any position gives a wrong text back.
+        texts = []
+        for n in range(0, 41):
+            base = "k" * n
+            texts.append(base)
+            texts += [base[:i] + "q" + base[i + 1:] for i in range(n)]
+        texts.append("ключ")
+        doc = [{t: t} for t in texts] + [texts]
+        for _ in range(3):
+            self.assertEqual(msgpack_decode(msgpack_encode(doc)), doc)
+
+    def test_keys_reused_across_calls_are_equal_texts(self):
+        first = msgpack_decode(msgpack_encode({"name": 1, "x" * 30: 2}))
+        second = msgpack_decode(msgpack_encode({"name": 3, "x" * 30: 4}))
+        self.assertEqual(list(first), list(second))
+        self.assertEqual([type(k) for k in second], [str, str])
+
+    def test_subinterpreter_decodes_alone(self):
+        # The texts of one interpreter must never reach another. In a fresh process a
+        # subinterpreter decodes first and goes away; the main interpreter then decodes,
+        # and a second subinterpreter decodes beside it.
+        import os
+        import subprocess
+        import sys
+        import _qzobjects
+
+        here = os.path.dirname(_qzobjects.__file__)
+        child = f"""
+import sys
+sys.path.insert(0, {here!r})
+try:
+    import _interpreters as interpreters
+    make = lambda: interpreters.create("legacy")
+except ImportError:
+    import _xxsubinterpreters as interpreters
+    make = lambda: interpreters.create(isolated=False)
+code = (f"import sys; sys.path.insert(0, {here!r})\\n"
+        "import _qzobjects as qz\\n"
+        "doc = {{'alpha': ['beta', 'gamma'], 'delta': {{'alpha': None}}}}\\n"
+        "for _ in range(3):\\n"
+        "    assert qz.msgpack_decode(qz.msgpack_encode(doc)) == doc\\n")
+first = make()
+assert interpreters.run_string(first, code) is None
+interpreters.destroy(first)
+exec(code)
+second = make()
+assert interpreters.run_string(second, code) is None
+interpreters.destroy(second)
+exec(code)
+print("ok")
+"""
+        done = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, timeout=120)
+        self.assertEqual((done.returncode, done.stdout.strip()), (0, "ok"), done.stderr)
+
+
 class RoundTripTest(unittest.TestCase):
     def test_random_values_survive(self):
         import random
