@@ -15,6 +15,9 @@ public:
     // A steady stream of ordinary documents never reallocates; a rare larger one pays for
     // its own memory and gives it back.
     static constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
+    // drain_to() hands memory back in steps of this size: what a large encoding holds twice
+    // at any moment of its final copy.
+    static constexpr std::size_t kDrainStep = std::size_t{1} << 20;
 
     ScratchBuffer() = default;
     ScratchBuffer(const ScratchBuffer&) = delete;
@@ -22,36 +25,44 @@ public:
     ~ScratchBuffer();
 
     // Room for at least `n` more bytes at the returned pointer; hand the end to commit().
+    // The write position lives as a pointer, so a claim is one compare on the hot path.
     std::uint8_t* claim(std::size_t n) {
-        if (capacity_ - size_ < n) grow(n);
-        return data_ + size_;
+        if (static_cast<std::size_t>(end_ - at_) < n) grow(n);
+        return at_;
     }
-    void commit(const std::uint8_t* end) { size_ = static_cast<std::size_t>(end - data_); }
+    void commit(const std::uint8_t* end) { at_ = begin_ + (end - begin_); }
     void append(const std::uint8_t* bytes, std::size_t n) {
         std::uint8_t* p = claim(n);
         if (n != 0) std::memcpy(p, bytes, n);
-        size_ += n;
+        at_ = p + n;
     }
     // Drops the bytes from `n` on (n at most size()).
-    void truncate(std::size_t n) { size_ = n; }
+    void truncate(std::size_t n) { at_ = begin_ + n; }
 
-    std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
-    std::size_t capacity() const { return capacity_; }
+    std::uint8_t* data() const { return begin_; }
+    std::size_t size() const { return static_cast<std::size_t>(at_ - begin_); }
+    std::size_t capacity() const { return static_cast<std::size_t>(end_ - begin_); }
 
     // Empty again; memory beyond kKeptCapacity is released.
     void reset() {
-        size_ = 0;
-        if (capacity_ > kKeptCapacity) release();
+        at_ = begin_;
+        if (capacity() > kKeptCapacity) release();
     }
+
+    // Copies the content to `destination` (room for size() bytes) and empties the buffer.
+    // A large content is copied from its end in kDrainStep pieces, each given back to the
+    // system as soon as it is copied, so the output and its copy are never both whole in
+    // memory; a small one is one plain copy and keeps its storage.
+    void drain_to(std::uint8_t* destination);
 
 private:
     void grow(std::size_t n);
     void release();
+    void shrink_to(std::size_t n);
 
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    std::uint8_t* begin_ = nullptr;
+    std::uint8_t* at_ = nullptr;
+    std::uint8_t* end_ = nullptr;
 };
 
 // This thread's buffer for one top-level encoding, empty at the start and reset when the

@@ -1,5 +1,7 @@
 #include "qzpyobjects/conversion/direct_encoder.hpp"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "qzfastobjects/serialization/encoder.hpp"
@@ -18,52 +20,71 @@ namespace wire = ser::wire;
 using glue::Ref;
 using Outcome = DirectOutcome;
 
+// Dict keys and most short strings: a few fixed-size moves inside [from, from + n) cost
+// less than a call to memcpy.
+constexpr std::size_t kShortCopy = 16;
+inline void copy_short(std::uint8_t* to, const char* from, std::size_t n) {
+    if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n != 0) {
+        to[0] = static_cast<std::uint8_t>(from[0]);
+        to[n / 2] = static_cast<std::uint8_t>(from[n / 2]);
+        to[n - 1] = static_cast<std::uint8_t>(from[n - 1]);
+    }
+}
+
+// Containers are walked through borrowed references: nothing can drop them while no Python
+// code runs, and only generic() runs any. So the containers being walked are kept on a path
+// and referenced only when generic() is about to run code; each walk notices from a counter
+// that code ran, and checks its container again as the converter does.
 class DirectEncoder {
 public:
-    explicit DirectEncoder(ser::ScratchBuffer& buffer) : buffer_(buffer) {}
+    explicit DirectEncoder(ser::ScratchBuffer& out) : out_(out) {}
+    ~DirectEncoder() {  // only a fault thrown through the walk leaves containers held
+        while (held_ != 0) Py_DecRef(path_[--held_]);
+    }
+    DirectEncoder(const DirectEncoder&) = delete;
+    DirectEncoder& operator=(const DirectEncoder&) = delete;
 
+    // Exact types in the order they occur most; the depth is checked where a container
+    // opens, since only containers add depth.
     Outcome value(PyObject* object, std::size_t depth) {
-        if (depth > kMaxConvertDepth) {
-            PyErr_SetString(PyExc_ValueError, "recursion limit exceeded");
-            return Outcome::Failed;
-        }
         PyTypeObject* type = Py_TYPE(object);
         if (type == &PyUnicode_Type) return str(object, depth);
         if (type == &PyLong_Type) return integer(object, depth);
-        if (object == Py_None) return put(wire::put_nil(buffer_.claim(1)));
-        if (type == &PyBool_Type) return put(wire::put_bool(buffer_.claim(1), object == Py_True));
         if (type == &PyFloat_Type) return real(PyFloat_AsDouble(object));
         if (type == &PyDict_Type) return dict(object, depth);
-        if (type == &PyList_Type) return sequence(object, depth, PyList_Size, PyList_GetItem);
-        if (type == &PyTuple_Type) return sequence(object, depth, PyTuple_Size, PyTuple_GetItem);
+        if (type == &PyList_Type) return list(object, depth);
+        if (object == Py_None) return put(wire::put_nil(out_.claim(1)));
+        if (type == &PyBool_Type) return put(wire::put_bool(out_.claim(1), object == Py_True));
+        if (type == &PyTuple_Type) return tuple(object, depth);
         if (type == &PyBytes_Type) return bin(PyBytes_AsString(object), PyBytes_Size(object));
         return generic(object, depth);
     }
 
 private:
     Outcome put(const std::uint8_t* end) {
-        buffer_.commit(end);
+        out_.commit(end);
         return Outcome::Done;
     }
 
-    // Python code run while a list was converted may shrink it: the items it still had are
-    // all there is, so the header is rewritten for that count.
-    void shrink_header(std::size_t at, std::uint32_t old_count, std::uint32_t new_count) {
-        std::size_t old_size = wire::length_size(wire::kArrayForms, old_count);
-        std::size_t new_size = wire::length_size(wire::kArrayForms, new_count);
-        std::uint8_t* base = buffer_.data() + at;
-        std::memmove(base + new_size, base + old_size, buffer_.size() - at - old_size);
-        wire::put_length(base, wire::kArrayForms, new_count);
-        buffer_.truncate(buffer_.size() - (old_size - new_size));
-    }
-
-    Outcome real(double number) { return put(wire::put_float(buffer_.claim(wire::kFloatSize), number)); }
+    Outcome real(double number) { return put(wire::put_float(out_.claim(wire::kFloatSize), number)); }
 
     Outcome integer(PyObject* number, std::size_t depth) {
         int overflow = 0;
         long long small = PyLong_AsLongLongAndOverflow(number, &overflow);
         if (overflow) return generic(number, depth);  // UInt and BigInt forms
-        return put(wire::put_int(buffer_.claim(wire::kMaxHeader), small));
+        return put(wire::put_int(out_.claim(wire::kMaxHeader), small));
     }
 
     Outcome str(PyObject* text, std::size_t depth) {
@@ -81,93 +102,147 @@ private:
     Outcome bytes_with_header(const wire::LengthForms& forms, const char* data, Py_ssize_t size) {
         auto n = static_cast<std::size_t>(size);
         if (n > wire::kMaxWireLength) return Outcome::StepAside;
-        std::uint8_t* p = wire::put_length(buffer_.claim(wire::kMaxHeader + n), forms, static_cast<std::uint32_t>(n));
-        std::memcpy(p, data, n);
+        std::uint8_t* p = wire::put_length(out_.claim(wire::kMaxHeader + n), forms, static_cast<std::uint32_t>(n));
+        if (n <= kShortCopy) copy_short(p, data, n);
+        else std::memcpy(p, data, n);
         return put(p + n);
     }
 
-    // A container's items are encoded one level down; the encoder refuses a container at
+    // A container's items are encoded one level down. The encoder refuses a container at
     // depth 512, but the converter refuses its first item first, so only an empty one there
     // is the encoder's to refuse.
     Outcome open(const wire::LengthForms& forms, Py_ssize_t count, std::size_t depth) {
         if (depth >= ser::kMaxEncodeDepth && count == 0) return Outcome::StepAside;
         if (static_cast<std::size_t>(count) > wire::kMaxWireLength) return Outcome::StepAside;
-        return put(wire::put_length(buffer_.claim(wire::kMaxHeader), forms, static_cast<std::uint32_t>(count)));
+        if (count != 0 && depth >= kMaxConvertDepth) {
+            PyErr_SetString(PyExc_ValueError, "recursion limit exceeded");
+            return Outcome::Failed;
+        }
+        return put(wire::put_length(out_.claim(wire::kMaxHeader), forms, static_cast<std::uint32_t>(count)));
     }
 
-    Outcome item(PyObject* object, std::size_t depth) {
-        if (glue::is_inert(object)) return value(object, depth);
-        Ref hold = Ref::borrow(object);
-        return value(object, depth);
+    // Python code run while a list was converted may shrink it: the items it still had are
+    // all there is, so the header is rewritten for that count.
+    void shrink_header(std::size_t at, std::uint32_t old_count, std::uint32_t new_count) {
+        std::size_t old_size = wire::length_size(wire::kArrayForms, old_count);
+        std::size_t new_size = wire::length_size(wire::kArrayForms, new_count);
+        std::uint8_t* base = out_.data() + at;
+        std::memmove(base + new_size, base + old_size, out_.size() - at - old_size);
+        wire::put_length(base, wire::kArrayForms, new_count);
+        out_.truncate(out_.size() - (old_size - new_size));
     }
 
-    template <class SizeFn, class ItemFn>
-    Outcome sequence(PyObject* seq, std::size_t depth, SizeFn size_of, ItemFn item_at) {
-        Py_ssize_t count = size_of(seq);
-        std::size_t header_at = buffer_.size();
+    Outcome list(PyObject* list, std::size_t depth) {
+        Py_ssize_t count = PyList_Size(list);
+        std::size_t header_at = out_.size();
         if (Outcome header = open(wire::kArrayForms, count, depth); header != Outcome::Done) return header;
-        bool python_ran = false;  // only Python code can shrink the list under us
+        enter(list, depth);
+        Outcome r = list_items(list, count, header_at, depth);
+        leave(depth);
+        return r;
+    }
+
+    Outcome list_items(PyObject* list, Py_ssize_t count, std::size_t header_at, std::size_t depth) {
+        std::uint64_t runs = python_runs_;
         for (Py_ssize_t i = 0; i < count; ++i) {
-            if (python_ran && i >= size_of(seq)) {
-                if (i == 0 && depth >= ser::kMaxEncodeDepth) return Outcome::StepAside;
-                shrink_header(header_at, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(i));
-                break;
+            if (runs != python_runs_) {  // only Python code can shrink the list under us
+                runs = python_runs_;
+                if (i >= PyList_Size(list)) {
+                    shrink_header(header_at, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(i));
+                    break;
+                }
             }
-            PyObject* element = item_at(seq, i);
-            python_ran = !glue::is_inert(element);
-            if (Outcome r = item(element, depth + 1); r != Outcome::Done) return r;
+            if (Outcome r = value(PyList_GetItem(list, i), depth + 1); r != Outcome::Done) return r;
         }
         return Outcome::Done;
+    }
+
+    Outcome tuple(PyObject* tuple, std::size_t depth) {
+        Py_ssize_t count = PyTuple_Size(tuple);
+        if (Outcome header = open(wire::kArrayForms, count, depth); header != Outcome::Done) return header;
+        enter(tuple, depth);
+        Outcome r = Outcome::Done;
+        for (Py_ssize_t i = 0; i < count && r == Outcome::Done; ++i) r = value(PyTuple_GetItem(tuple, i), depth + 1);
+        leave(depth);
+        return r;
     }
 
     Outcome dict(PyObject* dict, std::size_t depth) {
         Py_ssize_t count = PyDict_Size(dict);
         if (Outcome header = open(wire::kMapForms, count, depth); header != Outcome::Done) return header;
+        enter(dict, depth);
+        Outcome r = dict_items(dict, count, depth);
+        leave(depth);
+        return r;
+    }
+
+    Outcome dict_items(PyObject* dict, Py_ssize_t count, std::size_t depth) {
         Py_ssize_t pos = 0, fetched = 0;
         PyObject *key, *val;
-        bool python_ran = false;  // only Python code can change the dict under us
-        for (;;) {
-            if (python_ran && PyDict_Size(dict) != count) glue::panic("dictionary changed size during iteration");
-            if (!PyDict_Next(dict, &pos, &key, &val)) break;
+        std::uint64_t runs = python_runs_;
+        while (PyDict_Next(dict, &pos, &key, &val)) {
             if (++fetched > count) glue::panic("dictionary keys changed during iteration");
-            python_ran = !glue::is_inert(key) || !glue::is_inert(val);
-            if (Outcome r = python_ran ? held_pair(key, val, depth + 1) : pair(key, val, depth + 1); r != Outcome::Done)
-                return r;
+            if (Outcome r = pair(key, val, depth + 1); r != Outcome::Done) return r;
+            if (runs != python_runs_) {  // only Python code can change the dict under us
+                runs = python_runs_;
+                if (PyDict_Size(dict) != count) glue::panic("dictionary changed size during iteration");
+            }
         }
         return Outcome::Done;
     }
 
     Outcome pair(PyObject* key, PyObject* val, std::size_t depth) {
+        if (Py_TYPE(key) == &PyUnicode_Type) {
+            Outcome r = str(key, depth);
+            return r == Outcome::Done ? value(val, depth) : r;
+        }
+        if (glue::is_inert(key)) {
+            Outcome r = value(key, depth);
+            return r == Outcome::Done ? value(val, depth) : r;
+        }
+        Ref hold = Ref::borrow(val);  // the key's conversion may run code that drops the value
         Outcome r = value(key, depth);
         return r == Outcome::Done ? value(val, depth) : r;
     }
 
-    Outcome held_pair(PyObject* key, PyObject* val, std::size_t depth) {
-        Ref hold_key = Ref::borrow(key), hold_value = Ref::borrow(val);
-        return pair(key, val, depth);
+    void enter(PyObject* container, std::size_t depth) { path_[depth] = container; }
+
+    void leave(std::size_t depth) {
+        if (held_ <= depth) return;
+        held_ = depth;
+        ++python_runs_;  // the last reference may go here, and finalizers run code
+        Py_DecRef(path_[depth]);
     }
 
     // Everything without a fast form: the general conversion, then the Value encoder, in
-    // place at the end of the buffer.
+    // place at the end of the buffer. Python code may run here, so the containers being
+    // walked and the object itself are held first.
     Outcome generic(PyObject* object, std::size_t depth) {
+        for (; held_ < depth; ++held_) Py_IncRef(path_[held_]);
+        ++python_runs_;
+        Ref hold = Ref::borrow(object);
         ser::Value converted;
         if (!py_to_value(object, depth, converted)) return Outcome::Failed;
-        if (!ser::encode_value(converted, buffer_, depth)) return Outcome::StepAside;
+        if (!ser::encode_value(converted, out_, depth)) return Outcome::StepAside;
         return Outcome::Done;
     }
 
-    ser::ScratchBuffer& buffer_;
+    ser::ScratchBuffer& out_;
+    std::array<PyObject*, kMaxConvertDepth + 1> path_;  // the containers being walked, by depth
+    std::size_t held_ = 0;                               // path_[0, held_) hold a reference
+    std::uint64_t python_runs_ = 0;                      // moves whenever Python code may have run
 };
 
 }  // namespace
 
 PyObject* encode_direct(PyObject* object, DirectOutcome& outcome) {
     ser::ScratchLease lease;
-    DirectEncoder encoder(lease.buffer());
-    outcome = encoder.value(object, 0);
+    ser::ScratchBuffer& out = lease.buffer();
+    outcome = DirectEncoder(out).value(object, 0);
     if (outcome != Outcome::Done) return nullptr;
-    const ser::ScratchBuffer& bytes = lease.buffer();
-    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes.data()), static_cast<Py_ssize_t>(bytes.size()));
+    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(out.size()));
+    if (bytes) out.drain_to(reinterpret_cast<std::uint8_t*>(PyBytes_AsString(bytes)));
+    return bytes;
 }
 
 }  // namespace qzpyobjects::conversion
