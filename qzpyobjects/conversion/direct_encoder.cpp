@@ -22,9 +22,15 @@ using Outcome = DirectOutcome;
 
 // Dict keys and most short strings: a few fixed-size moves inside [from, from + n) cost
 // less than a call to memcpy.
-constexpr std::size_t kShortCopy = 16;
+constexpr std::size_t kShortCopy = 32;
 inline void copy_short(std::uint8_t* to, const char* from, std::size_t n) {
-    if (n >= 8) {
+    if (n >= 16) {
+        std::uint8_t head[16], tail[16];
+        std::memcpy(head, from, 16);
+        std::memcpy(tail, from + n - 16, 16);
+        std::memcpy(to, head, 16);
+        std::memcpy(to + n - 16, tail, 16);
+    } else if (n >= 8) {
         std::uint64_t head, tail;
         std::memcpy(&head, from, 8);
         std::memcpy(&tail, from + n - 8, 8);
@@ -43,6 +49,48 @@ inline void copy_short(std::uint8_t* to, const char* from, std::size_t n) {
     }
 }
 
+// Dict keys repeat across the dicts of one document (records in a list, entries of a tree),
+// so their encoded form is remembered by object identity. Identity stands for the same text
+// only while no object can be freed or made, that is while no Python code runs: an entry
+// counts only under the run count it was made at.
+class KeyMemo {
+public:
+    static constexpr std::size_t kMaxEncoded = 24;  // header and text of the keys remembered
+
+    // The encoded form of `key`, or nullptr; `size` receives its length.
+    const std::uint8_t* find(PyObject* key, std::uint64_t runs, std::size_t& size) const {
+        std::size_t i = slot(key);
+        if (keys_[i] != key || entries_[i].runs != runs) return nullptr;
+        size = entries_[i].size;
+        return entries_[i].encoded;
+    }
+
+    // `encoded` is readable for kMaxEncoded bytes, of which the first `size` count.
+    void remember(PyObject* key, std::uint64_t runs, const std::uint8_t* encoded, std::size_t size) {
+        std::size_t i = slot(key);
+        keys_[i] = key;
+        entries_[i].runs = runs;
+        entries_[i].size = static_cast<std::uint8_t>(size);
+        std::memcpy(entries_[i].encoded, encoded, kMaxEncoded);
+    }
+
+private:
+    static constexpr std::size_t kSlots = 32;
+    static std::size_t slot(PyObject* key) {
+        auto bits = reinterpret_cast<std::uintptr_t>(key);
+        return ((bits >> 4) ^ (bits >> 9)) % kSlots;
+    }
+
+    struct Entry {
+        std::uint64_t runs;
+        std::uint8_t size;
+        std::uint8_t encoded[kMaxEncoded];
+    };
+    // Only the keys start cleared: an entry is read only once its key matched.
+    std::array<PyObject*, kSlots> keys_{};
+    std::array<Entry, kSlots> entries_;
+};
+
 // Containers are walked through borrowed references: nothing can drop them while no Python
 // code runs, and only generic() runs any. So the containers being walked are kept on a path
 // and referenced only when generic() is about to run code; each walk notices from a counter
@@ -57,8 +105,10 @@ public:
     DirectEncoder& operator=(const DirectEncoder&) = delete;
 
     // Exact types in the order they occur most; the depth is checked where a container
-    // opens, since only containers add depth.
-    Outcome value(PyObject* object, std::size_t depth) {
+    // opens, since only containers add depth. Scalars are written in line at each call site;
+    // containers and the general road are calls of their own, so the scalar paths stay
+    // light on registers.
+    [[gnu::always_inline]] Outcome value(PyObject* object, std::size_t depth) {
         PyTypeObject* type = Py_TYPE(object);
         if (type == &PyUnicode_Type) return str(object, depth);
         if (type == &PyLong_Type) return integer(object, depth);
@@ -132,7 +182,7 @@ private:
         out_.truncate(out_.size() - (old_size - new_size));
     }
 
-    Outcome list(PyObject* list, std::size_t depth) {
+    [[gnu::noinline]] Outcome list(PyObject* list, std::size_t depth) {
         Py_ssize_t count = PyList_Size(list);
         std::size_t header_at = out_.size();
         if (Outcome header = open(wire::kArrayForms, count, depth); header != Outcome::Done) return header;
@@ -157,7 +207,7 @@ private:
         return Outcome::Done;
     }
 
-    Outcome tuple(PyObject* tuple, std::size_t depth) {
+    [[gnu::noinline]] Outcome tuple(PyObject* tuple, std::size_t depth) {
         Py_ssize_t count = PyTuple_Size(tuple);
         if (Outcome header = open(wire::kArrayForms, count, depth); header != Outcome::Done) return header;
         enter(tuple, depth);
@@ -167,7 +217,7 @@ private:
         return r;
     }
 
-    Outcome dict(PyObject* dict, std::size_t depth) {
+    [[gnu::noinline]] Outcome dict(PyObject* dict, std::size_t depth) {
         Py_ssize_t count = PyDict_Size(dict);
         if (Outcome header = open(wire::kMapForms, count, depth); header != Outcome::Done) return header;
         enter(dict, depth);
@@ -191,9 +241,28 @@ private:
         return Outcome::Done;
     }
 
+    // Keys of the top dict are met once; below it, dicts tend to share their keys.
+    Outcome str_key(PyObject* key, std::size_t depth) {
+        if (depth == 1) return str(key, depth);
+        std::size_t size = 0;
+        if (const std::uint8_t* known = keys_.find(key, python_runs_, size)) {
+            std::uint8_t* p = out_.claim(KeyMemo::kMaxEncoded);
+            std::memcpy(p, known, KeyMemo::kMaxEncoded);
+            return put(p + size);
+        }
+        out_.claim(KeyMemo::kMaxEncoded + wire::kMaxHeader);  // room to read the entry back whole
+        std::size_t at = out_.size();
+        std::uint64_t runs = python_runs_;
+        Outcome r = str(key, depth);
+        size = out_.size() - at;
+        if (r == Outcome::Done && runs == python_runs_ && size <= KeyMemo::kMaxEncoded)
+            keys_.remember(key, runs, out_.data() + at, size);
+        return r;
+    }
+
     Outcome pair(PyObject* key, PyObject* val, std::size_t depth) {
         if (Py_TYPE(key) == &PyUnicode_Type) {
-            Outcome r = str(key, depth);
+            Outcome r = str_key(key, depth);
             return r == Outcome::Done ? value(val, depth) : r;
         }
         if (glue::is_inert(key)) {
@@ -217,7 +286,7 @@ private:
     // Everything without a fast form: the general conversion, then the Value encoder, in
     // place at the end of the buffer. Python code may run here, so the containers being
     // walked and the object itself are held first.
-    Outcome generic(PyObject* object, std::size_t depth) {
+    [[gnu::noinline]] Outcome generic(PyObject* object, std::size_t depth) {
         for (; held_ < depth; ++held_) Py_IncRef(path_[held_]);
         ++python_runs_;
         Ref hold = Ref::borrow(object);
@@ -228,6 +297,7 @@ private:
     }
 
     ser::ScratchBuffer& out_;
+    KeyMemo keys_;
     std::array<PyObject*, kMaxConvertDepth + 1> path_;  // the containers being walked, by depth
     std::size_t held_ = 0;                               // path_[0, held_) hold a reference
     std::uint64_t python_runs_ = 0;                      // moves whenever Python code may have run
