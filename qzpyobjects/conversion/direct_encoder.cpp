@@ -137,7 +137,7 @@ private:
         return put(wire::put_int(out_.claim(wire::kMaxHeader), small));
     }
 
-    Outcome str(PyObject* text, std::size_t depth) {
+    [[gnu::always_inline]] Outcome str(PyObject* text, std::size_t depth) {
         Py_ssize_t size = 0;
         const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
         if (!utf8) {
@@ -149,7 +149,7 @@ private:
 
     Outcome bin(const char* data, Py_ssize_t size) { return bytes_with_header(wire::kBinForms, data, size); }
 
-    Outcome bytes_with_header(const wire::LengthForms& forms, const char* data, Py_ssize_t size) {
+    [[gnu::always_inline]] Outcome bytes_with_header(const wire::LengthForms& forms, const char* data, Py_ssize_t size) {
         auto n = static_cast<std::size_t>(size);
         if (n > wire::kMaxWireLength) return Outcome::StepAside;
         std::uint8_t* p = wire::put_length(out_.claim(wire::kMaxHeader + n), forms, static_cast<std::uint32_t>(n));
