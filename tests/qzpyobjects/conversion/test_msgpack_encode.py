@@ -155,5 +155,47 @@ class EncodeErrorsTest(unittest.TestCase):
         self.assertEqual(msgpack_encode(lst).hex(), "91a165")
 
 
+class EncodeWhilePythonCodeRunsTest(unittest.TestCase):
+    """Python code run by a conversion (a str subclass's __str__) may drop the containers
+    being walked, or make new objects where dropped ones were: the walk must go on with
+    what it started from and never read a freed object."""
+
+    def evil(self, action):
+        class Evil(str):
+            def __str__(self):
+                action()
+                return "e"
+        return Evil("a")
+
+    def test_containers_dropped_by_their_parent_are_finished(self):
+        doc = {"a": None}
+        inner = {"b": [self.evil(lambda: doc.__setitem__("a", None)), "tail" * 30, list(range(40))]}
+        doc["a"] = inner
+        del inner  # the top dict holds the only reference
+        expected = msgpack_encode({"a": {"b": ["e", "tail" * 30, list(range(40))]}})
+        self.assertEqual(msgpack_encode(doc), expected)
+
+        rows = [[self.evil(lambda: rows.__setitem__(0, None)), ("t" * 40, [1.5] * 20)]]
+        self.assertEqual(msgpack_encode(rows), msgpack_encode([["e", ["t" * 40, [1.5] * 20]]]))
+
+    def test_value_replaced_while_its_key_converts_is_the_old_value(self):
+        d = {}
+        key = self.evil(lambda: d.__setitem__(key, 0))
+        d[key] = ["v" * 50, list(range(20))]
+        self.assertEqual(msgpack_encode(d), msgpack_encode({"e": ["v" * 50, list(range(20))]}))
+
+    def test_keys_made_by_python_code_are_read_afresh(self):
+        # The first row's key dies and a new key of the same size is made, where the
+        # allocator likes to put it: at the dead key's address.
+        rows = [{"".join(["key-", "A"]): 1}, {}, [], {}]
+
+        def swap():
+            rows[0] = None
+            rows[2] = {"".join(["key-", "B"]): 2}
+        rows[1] = {"x": self.evil(swap)}
+        rows[3] = rows[2]
+        self.assertEqual(msgpack_encode(rows), msgpack_encode([{"key-A": 1}, {"x": "e"}, {"key-B": 2}, []]))
+
+
 if __name__ == "__main__":
     unittest.main()
