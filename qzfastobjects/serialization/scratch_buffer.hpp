@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace qzfastobjects::serialization {
 
@@ -30,11 +31,18 @@ public:
         if (static_cast<std::size_t>(end_ - at_) < n) grow(n);
         return at_;
     }
-    void commit(const std::uint8_t* end) { at_ = begin_ + (end - begin_); }
+    void commit(std::uint8_t* end) { at_ = end; }
     void append(const std::uint8_t* bytes, std::size_t n) {
         std::uint8_t* p = claim(n);
         if (n != 0) std::memcpy(p, bytes, n);
         at_ = p + n;
+    }
+    // Trades storage and content with `other`: an encoder can keep the buffer as its own
+    // member for the length of a call and hand it back.
+    void swap(ScratchBuffer& other) noexcept {
+        std::swap(begin_, other.begin_);
+        std::swap(at_, other.at_);
+        std::swap(end_, other.end_);
     }
     // Drops the bytes from `n` on (n at most size()).
     void truncate(std::size_t n) { at_ = begin_ + n; }

@@ -97,9 +97,11 @@ private:
 // that code ran, and checks its container again as the converter does.
 class DirectEncoder {
 public:
-    explicit DirectEncoder(ser::ScratchBuffer& out) : out_(out) {}
-    ~DirectEncoder() {  // only a fault thrown through the walk leaves containers held
-        while (held_ != 0) Py_DecRef(path_[--held_]);
+    // The buffer is borrowed for the walk and held as a member, one indirection closer.
+    explicit DirectEncoder(ser::ScratchBuffer& lent) : lent_(lent) { out_.swap(lent_); }
+    ~DirectEncoder() {
+        out_.swap(lent_);
+        while (held_ != 0) Py_DecRef(path_[--held_]);  // only a fault thrown through the walk
     }
     DirectEncoder(const DirectEncoder&) = delete;
     DirectEncoder& operator=(const DirectEncoder&) = delete;
@@ -123,7 +125,7 @@ public:
     }
 
 private:
-    Outcome put(const std::uint8_t* end) {
+    Outcome put(std::uint8_t* end) {
         out_.commit(end);
         return Outcome::Done;
     }
@@ -296,7 +298,8 @@ private:
         return Outcome::Done;
     }
 
-    ser::ScratchBuffer& out_;
+    ser::ScratchBuffer& lent_;
+    ser::ScratchBuffer out_;
     KeyMemo keys_;
     std::array<PyObject*, kMaxConvertDepth + 1> path_;  // the containers being walked, by depth
     std::size_t held_ = 0;                               // path_[0, held_) hold a reference
@@ -308,7 +311,7 @@ private:
 PyObject* encode_direct(PyObject* object, DirectOutcome& outcome) {
     ser::ScratchLease lease;
     ser::ScratchBuffer& out = lease.buffer();
-    outcome = DirectEncoder(out).value(object, 0);
+    outcome = DirectEncoder(out).value(object, 0);  // the encoder hands the buffer back as it ends
     if (outcome != Outcome::Done) return nullptr;
     PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(out.size()));
     if (bytes) out.drain_to(reinterpret_cast<std::uint8_t*>(PyBytes_AsString(bytes)));
