@@ -61,15 +61,18 @@ void ScratchBuffer::drain_to(std::uint8_t* destination) {
 }
 
 // The shared buffer is always left empty by the lease before, so there is nothing to reset.
-ScratchLease::ScratchLease() : shared_(!scratch_leased && !scratch_released) {
-    buffer_ = shared_ ? &MSGPACK_ENCODE_SCRATCH.buffer : &own_;
-    if (shared_) scratch_leased = true;
+ScratchLease::ScratchLease() : buffer_(&own_), leased_(nullptr) {
+    if (scratch_leased || scratch_released) return;
+    scratch_leased = true;
+    leased_ = &scratch_leased;
+    buffer_ = &MSGPACK_ENCODE_SCRATCH.buffer;
 }
 
+// Through the saved address: the thread's storage is looked up once per lease.
 ScratchLease::~ScratchLease() {
-    if (!shared_) return;
+    if (!leased_) return;
     buffer_->reset();
-    scratch_leased = false;
+    *leased_ = false;
 }
 
 std::size_t thread_scratch_capacity() {

@@ -88,7 +88,7 @@ public:
 
 private:
     ScratchBuffer* buffer_;
-    bool shared_;
+    bool* leased_;  // the thread's lease flag while its buffer is lent, else nullptr
     ScratchBuffer own_;
 };
 

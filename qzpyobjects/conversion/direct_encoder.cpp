@@ -51,41 +51,41 @@ inline void copy_short(std::uint8_t* to, const char* from, std::size_t n) {
 
 // Dict keys repeat across the dicts of one document (records in a list, entries of a tree),
 // so their encoded form is remembered by object identity. Identity stands for the same text
-// only while no object can be freed or made, that is while no Python code runs: an entry
-// counts only under the run count it was made at.
+// only while no object can be freed or made, that is while no Python code runs: the walk
+// forgets every entry whenever code may have run.
 class KeyMemo {
 public:
     static constexpr std::size_t kMaxEncoded = 24;  // header and text of the keys remembered
 
-    // The encoded form of `key`, or nullptr; `size` receives its length.
-    const std::uint8_t* find(PyObject* key, std::uint64_t runs, std::size_t& size) const {
+    struct Entry {
+        std::uint8_t encoded[kMaxEncoded];  // readable whole; the first `size` bytes count
+        std::uint8_t size;
+    };
+
+    const Entry* find(PyObject* key) const {
         std::size_t i = slot(key);
-        if (keys_[i] != key || entries_[i].runs != runs) return nullptr;
-        size = entries_[i].size;
-        return entries_[i].encoded;
+        return keys_[i] == key ? &entries_[i] : nullptr;
     }
 
     // `encoded` is readable for kMaxEncoded bytes, of which the first `size` count.
-    void remember(PyObject* key, std::uint64_t runs, const std::uint8_t* encoded, std::size_t size) {
+    void remember(PyObject* key, const std::uint8_t* encoded, std::size_t size) {
         std::size_t i = slot(key);
         keys_[i] = key;
-        entries_[i].runs = runs;
-        entries_[i].size = static_cast<std::uint8_t>(size);
         std::memcpy(entries_[i].encoded, encoded, kMaxEncoded);
+        entries_[i].size = static_cast<std::uint8_t>(size);
     }
+
+    void forget() { keys_.fill(nullptr); }
 
 private:
     static constexpr std::size_t kSlots = 32;
+    // Objects sit at least 16 bytes apart; folding in higher bits keeps keys that lie a
+    // multiple of the table apart from sharing a slot.
     static std::size_t slot(PyObject* key) {
         auto bits = reinterpret_cast<std::uintptr_t>(key);
         return ((bits >> 4) ^ (bits >> 9)) % kSlots;
     }
 
-    struct Entry {
-        std::uint64_t runs;
-        std::uint8_t size;
-        std::uint8_t encoded[kMaxEncoded];
-    };
     // Only the keys start cleared: an entry is read only once its key matched.
     std::array<PyObject*, kSlots> keys_{};
     std::array<Entry, kSlots> entries_;
@@ -160,10 +160,16 @@ private:
         return put(p + n);
     }
 
+    Outcome open(const wire::LengthForms& forms, Py_ssize_t count, std::size_t depth) {
+        if (depth >= kMaxConvertDepth || static_cast<std::size_t>(count) > wire::kMaxWireLength) [[unlikely]]
+            return open_at_a_limit(forms, count, depth);
+        return put(wire::put_length(out_.claim(wire::kMaxHeader), forms, static_cast<std::uint32_t>(count)));
+    }
+
     // A container's items are encoded one level down. The encoder refuses a container at
     // depth 512, but the converter refuses its first item first, so only an empty one there
     // is the encoder's to refuse.
-    Outcome open(const wire::LengthForms& forms, Py_ssize_t count, std::size_t depth) {
+    [[gnu::noinline]] Outcome open_at_a_limit(const wire::LengthForms& forms, Py_ssize_t count, std::size_t depth) {
         if (depth >= ser::kMaxEncodeDepth && count == 0) return Outcome::StepAside;
         if (static_cast<std::size_t>(count) > wire::kMaxWireLength) return Outcome::StepAside;
         if (count != 0 && depth >= kMaxConvertDepth) {
@@ -246,19 +252,18 @@ private:
     // Keys of the top dict are met once; below it, dicts tend to share their keys.
     Outcome str_key(PyObject* key, std::size_t depth) {
         if (depth == 1) return str(key, depth);
-        std::size_t size = 0;
-        if (const std::uint8_t* known = keys_.find(key, python_runs_, size)) {
+        if (const KeyMemo::Entry* known = keys_.find(key)) {
             std::uint8_t* p = out_.claim(KeyMemo::kMaxEncoded);
-            std::memcpy(p, known, KeyMemo::kMaxEncoded);
-            return put(p + size);
+            std::memcpy(p, known->encoded, KeyMemo::kMaxEncoded);
+            return put(p + known->size);
         }
         out_.claim(KeyMemo::kMaxEncoded + wire::kMaxHeader);  // room to read the entry back whole
         std::size_t at = out_.size();
         std::uint64_t runs = python_runs_;
         Outcome r = str(key, depth);
-        size = out_.size() - at;
+        std::size_t size = out_.size() - at;
         if (r == Outcome::Done && runs == python_runs_ && size <= KeyMemo::kMaxEncoded)
-            keys_.remember(key, runs, out_.data() + at, size);
+            keys_.remember(key, out_.data() + at, size);
         return r;
     }
 
@@ -276,12 +281,17 @@ private:
         return r == Outcome::Done ? value(val, depth) : r;
     }
 
+    void python_may_run() {
+        ++python_runs_;
+        keys_.forget();
+    }
+
     void enter(PyObject* container, std::size_t depth) { path_[depth] = container; }
 
     void leave(std::size_t depth) {
         if (held_ <= depth) return;
         held_ = depth;
-        ++python_runs_;  // the last reference may go here, and finalizers run code
+        python_may_run();  // the last reference may go here, and finalizers run code
         Py_DecRef(path_[depth]);
     }
 
@@ -290,7 +300,7 @@ private:
     // walked and the object itself are held first.
     [[gnu::noinline]] Outcome generic(PyObject* object, std::size_t depth) {
         for (; held_ < depth; ++held_) Py_IncRef(path_[held_]);
-        ++python_runs_;
+        python_may_run();
         Ref hold = Ref::borrow(object);
         ser::Value converted;
         if (!py_to_value(object, depth, converted)) return Outcome::Failed;
@@ -313,7 +323,10 @@ PyObject* encode_direct(PyObject* object, DirectOutcome& outcome) {
     ser::ScratchBuffer& out = lease.buffer();
     outcome = DirectEncoder(out).value(object, 0);  // the encoder hands the buffer back as it ends
     if (outcome != Outcome::Done) return nullptr;
-    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(out.size()));
+    auto size = static_cast<Py_ssize_t>(out.size());
+    if (out.size() <= ser::ScratchBuffer::kKeptCapacity)
+        return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(out.data()), size);
+    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, size);  // filled as the buffer drains
     if (bytes) out.drain_to(reinterpret_cast<std::uint8_t*>(PyBytes_AsString(bytes)));
     return bytes;
 }
