@@ -276,9 +276,21 @@ private:
             Outcome r = value(key, depth);
             return r == Outcome::Done ? value(val, depth) : r;
         }
-        Ref hold = Ref::borrow(val);  // the key's conversion may run code that drops the value
-        Outcome r = value(key, depth);
-        return r == Outcome::Done ? value(val, depth) : r;
+        return held_pair(key, val, depth);
+    }
+
+    // The key's conversion may run code that drops the value from the dict: the value is
+    // held until it is written, and if code ran, letting it go may free it (and run code).
+    [[gnu::noinline]] Outcome held_pair(PyObject* key, PyObject* val, std::size_t depth) {
+        std::uint64_t runs = python_runs_;
+        Outcome r;
+        {
+            Ref hold = Ref::borrow(val);
+            r = value(key, depth);
+            if (r == Outcome::Done) r = value(val, depth);
+        }
+        if (runs != python_runs_) python_may_run();
+        return r;
     }
 
     void python_may_run() {

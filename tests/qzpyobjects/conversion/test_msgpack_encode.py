@@ -196,6 +196,21 @@ class EncodeWhilePythonCodeRunsTest(unittest.TestCase):
         rows[3] = rows[2]
         self.assertEqual(msgpack_encode(rows), msgpack_encode([{"key-A": 1}, {"x": "e"}, {"key-B": 2}, []]))
 
+    def test_keys_freed_with_a_held_value_are_forgotten(self):
+        # The value outlives its dict entry only through the encoder's hold; letting it go
+        # frees the keys inside it, and a finalizer makes a new key where one of them was.
+        later = {}
+
+        class Finalized(str):
+            def __del__(self):
+                later["".join(["k-", "B"])] = 2
+
+        d = {}
+        key = (self.evil(lambda: d.__setitem__(key, 0)),)
+        d[key] = [Finalized("x"), {"".join(["k-", "A"]): 1}]
+        expected = msgpack_encode([{("e",): ["x", {"k-A": 1}]}, {"k-B": 2}])
+        self.assertEqual(msgpack_encode([d, later]), expected)
+
 
 if __name__ == "__main__":
     unittest.main()
