@@ -151,7 +151,8 @@ private:
 
     Outcome bin(const char* data, Py_ssize_t size) { return bytes_with_header(wire::kBinForms, data, size); }
 
-    [[gnu::always_inline]] Outcome bytes_with_header(const wire::LengthForms& forms, const char* data, Py_ssize_t size) {
+    [[gnu::always_inline]] Outcome bytes_with_header(const wire::LengthForms& forms, const char* data,
+                                                     Py_ssize_t size) {
         auto n = static_cast<std::size_t>(size);
         if (n > wire::kMaxWireLength) return Outcome::StepAside;
         std::uint8_t* p = wire::put_length(out_.claim(wire::kMaxHeader + n), forms, static_cast<std::uint32_t>(n));
