@@ -12,7 +12,9 @@ high-water mark is read.
   (the output itself is part of the peak, so 1.00 is the floor). Goal: at most 1.5.
 - decode: the peak during the call above the resident size once it returned with the
   result still held, that is what the decoder holds beyond the objects it returns. Goal:
-  at most a bounded scratch (DECODE_SCRATCH_GOAL).
+  at most a bounded scratch (DECODE_SCRATCH_GOAL). Memory the decoder freed but the
+  allocator kept would hide in the result's share, so the resident size once the result is
+  dropped again is shown too ("left"): it should fall back to where it started.
 
 Documents: "records" (dicts of scalars, short strings and a small blob, the shape of an
 API listing), "blobs" (a list of 1 MB bytes values) and "text" (one long str).
@@ -79,7 +81,10 @@ def child(case, name, target):
         size = len(data)
     peak = status_kb("VmHWM")
     after = status_kb("VmRSS")
-    print(json.dumps({"before": before, "peak": peak, "after": after, "size": size}))
+    del result
+    gc.collect()
+    left = status_kb("VmRSS")
+    print(json.dumps({"before": before, "peak": peak, "after": after, "left": left, "size": size}))
 
 
 def run(case, name, target):
@@ -104,13 +109,14 @@ def main():
         grown = m["peak"] - m["before"]
         print(f"{'encode':<7} {name:<8} {m['size'] / MB:>7.1f}  {grown / MB:>8.1f} {grown / m['size']:>6.2f}"
               f" {ENCODE_GOAL:>5.2f}")
-    print(f"{'case':<7} {'document':<8} {'MB':>7}  {'result MB':>9} {'scratch MB':>10} {'goal MB':>7}")
+    print(f"{'case':<7} {'document':<8} {'MB':>7}  {'result MB':>9} {'scratch MB':>10} {'goal MB':>7}"
+          f" {'left MB':>8}")
     for name in DOCUMENTS:
         m = run("decode", name, target)
         held = m["after"] - m["before"]
-        scratch = m["peak"] - m["after"]
+        scratch = max(0, m["peak"] - m["after"])
         print(f"{'decode':<7} {name:<8} {m['size'] / MB:>7.1f}  {held / MB:>9.1f} {scratch / MB:>10.1f}"
-              f" {DECODE_SCRATCH_GOAL / MB:>7.1f}")
+              f" {DECODE_SCRATCH_GOAL / MB:>7.1f} {(m['left'] - m['before']) / MB:>8.1f}")
 
 
 if __name__ == "__main__":
