@@ -7,6 +7,7 @@
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/scratch_buffer.hpp"
 #include "qzfastobjects/serialization/wire_forms.hpp"
+#include "qzpyobjects/conversion/interpreter_caches.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
 #include "qzpyobjects/glue/inert.hpp"
 #include "qzpyobjects/glue/panic.hpp"
@@ -48,48 +49,6 @@ inline void copy_short(std::uint8_t* to, const char* from, std::size_t n) {
         to[n - 1] = static_cast<std::uint8_t>(from[n - 1]);
     }
 }
-
-// Dict keys repeat across the dicts of one document (records in a list, entries of a tree),
-// so their encoded form is remembered by object identity. Identity stands for the same text
-// only while no object can be freed or made, that is while no Python code runs: the walk
-// forgets every entry whenever code may have run.
-class KeyMemo {
-public:
-    static constexpr std::size_t kMaxEncoded = 24;  // header and text of the keys remembered
-
-    struct Entry {
-        std::uint8_t encoded[kMaxEncoded];  // readable whole; the first `size` bytes count
-        std::uint8_t size;
-    };
-
-    const Entry* find(PyObject* key) const {
-        std::size_t i = slot(key);
-        return keys_[i] == key ? &entries_[i] : nullptr;
-    }
-
-    // `encoded` is readable for kMaxEncoded bytes, of which the first `size` count.
-    void remember(PyObject* key, const std::uint8_t* encoded, std::size_t size) {
-        std::size_t i = slot(key);
-        keys_[i] = key;
-        std::memcpy(entries_[i].encoded, encoded, kMaxEncoded);
-        entries_[i].size = static_cast<std::uint8_t>(size);
-    }
-
-    void forget() { keys_.fill(nullptr); }
-
-private:
-    static constexpr std::size_t kSlots = 32;
-    // Objects sit at least 16 bytes apart; folding in higher bits keeps keys that lie a
-    // multiple of the table apart from sharing a slot.
-    static std::size_t slot(PyObject* key) {
-        auto bits = reinterpret_cast<std::uintptr_t>(key);
-        return ((bits >> 4) ^ (bits >> 9)) % kSlots;
-    }
-
-    // Only the keys start cleared: an entry is read only once its key matched.
-    std::array<PyObject*, kSlots> keys_{};
-    std::array<Entry, kSlots> entries_;
-};
 
 // Containers are walked through borrowed references: nothing can drop them while no Python
 // code runs, and only generic() runs any. So the containers being walked are kept on a path
@@ -250,21 +209,19 @@ private:
         return Outcome::Done;
     }
 
-    // Keys of the top dict are met once; below it, dicts tend to share their keys.
+    // Keys repeat across dicts and across calls: their encoded form is kept (KeyForms).
     Outcome str_key(PyObject* key, std::size_t depth) {
-        if (depth == 1) return str(key, depth);
-        if (const KeyMemo::Entry* known = keys_.find(key)) {
-            std::uint8_t* p = out_.claim(KeyMemo::kMaxEncoded);
-            std::memcpy(p, known->encoded, KeyMemo::kMaxEncoded);
+        if (!keys_) return str(key, depth);
+        if (const KeyForms::Entry* known = keys_->find(key)) {
+            std::uint8_t* p = out_.claim(KeyForms::kMaxEncoded);
+            std::memcpy(p, known->encoded, KeyForms::kMaxEncoded);
             return put(p + known->size);
         }
-        out_.claim(KeyMemo::kMaxEncoded + wire::kMaxHeader);  // room to read the entry back whole
+        out_.claim(KeyForms::kMaxEncoded + wire::kMaxHeader);  // room to read the entry back whole
         std::size_t at = out_.size();
-        std::uint64_t runs = python_runs_;
         Outcome r = str(key, depth);
         std::size_t size = out_.size() - at;
-        if (r == Outcome::Done && runs == python_runs_ && size <= KeyMemo::kMaxEncoded)
-            keys_.remember(key, out_.data() + at, size);
+        if (r == Outcome::Done && size <= KeyForms::kMaxEncoded) keys_->remember(key, out_.data() + at, size);
         return r;
     }
 
@@ -294,9 +251,11 @@ private:
         return r;
     }
 
-    void python_may_run() {
-        ++python_runs_;
-        keys_.forget();
+    void python_may_run() { ++python_runs_; }
+
+    static KeyForms* shared_keys() {
+        InterpreterCaches* caches = interpreter_caches();
+        return caches ? &caches->keys : nullptr;
     }
 
     void enter(PyObject* container, std::size_t depth) { path_[depth] = container; }
@@ -323,7 +282,7 @@ private:
 
     ser::ScratchBuffer& lent_;
     ser::ScratchBuffer out_;
-    KeyMemo keys_;
+    KeyForms* keys_ = shared_keys();  // none in an interpreter that does not own the caches
     std::array<PyObject*, kMaxConvertDepth + 1> path_;  // the containers being walked, by depth
     std::size_t held_ = 0;                               // path_[0, held_) hold a reference
     std::uint64_t python_runs_ = 0;                      // moves whenever Python code may have run

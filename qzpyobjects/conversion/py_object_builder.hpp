@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "qzfastobjects/serialization/decode_loop.hpp"
-#include "qzpyobjects/conversion/text_cache.hpp"
+#include "qzpyobjects/conversion/interpreter_caches.hpp"
 #include "qzpyobjects/conversion/value_to_py.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
@@ -153,6 +153,10 @@ public:
 
 private:
     static bool put(Item& out, PyObject* object) { return out.set(object); }
+    static TextCache* shared_texts() {
+        InterpreterCaches* caches = interpreter_caches();
+        return caches ? &caches->texts : nullptr;
+    }
     bool opened(Item& out, Open& open) {
         open.out = &out;
         ++open_;
@@ -164,7 +168,7 @@ private:
     PyObject* list_ = nullptr;  // the innermost open array's list, borrowed from its frame
     Py_ssize_t next_ = 0;       // its next index, or -1 when it grows by appending
     std::size_t open_ = 0;  // containers open around the item being read, boxes included
-    TextCache* texts_ = shared_text_cache();  // none in an interpreter that does not own it
+    TextCache* texts_ = shared_texts();  // none in an interpreter that does not own the caches
 };
 
 }  // namespace qzpyobjects::conversion

@@ -1,11 +1,8 @@
 #pragma once
 // Short texts repeat, within one document and far more across documents: the same map keys
 // arrive in message after message. One cache of the str objects already made, kept across
-// calls, saves decoding them again and lets dicts reuse their cached hash.
-//
-// The cache belongs to the first interpreter that decodes; every interpreter that can load
-// this module shares one interpreter lock, so the cache is only ever touched under it.
-// Other interpreters decode without it (their objects must not mix).
+// calls (see interpreter_caches.hpp), saves decoding them again and lets dicts reuse their
+// cached hash.
 
 #include <array>
 #include <bit>
@@ -133,12 +130,5 @@ private:
 
     std::array<Slot, kSlots> slots_{};
 };
-
-// The cache for a decode on this thread's interpreter, or nullptr when that interpreter
-// is not the cache's owner. Call with the interpreter lock held.
-TextCache* shared_text_cache();
-
-// Called when the module object is freed: the owner's texts are dropped.
-void release_shared_text_cache();
 
 }  // namespace qzpyobjects::conversion

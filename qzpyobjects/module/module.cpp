@@ -6,7 +6,7 @@
 #include "qzpyobjects/body/temp_data_object_class.hpp"
 #include "qzpyobjects/commands/command_object.hpp"
 #include "qzpyobjects/container/container_classes.hpp"
-#include "qzpyobjects/conversion/text_cache.hpp"
+#include "qzpyobjects/conversion/interpreter_caches.hpp"
 #include "qzpyobjects/cookies/cookies_class.hpp"
 #include "qzpyobjects/domain/domain_classes.hpp"
 #include "qzpyobjects/file/file_object.hpp"
@@ -98,8 +98,8 @@ int module_exec(PyObject* module) {
     });
 }
 
-// The decoders' text cache outlives calls, not the module.
-void module_free(void*) { conversion::release_shared_text_cache(); }
+// The MessagePack roads' caches outlive calls, not the module.
+void module_free(void*) { conversion::release_interpreter_caches(); }
 
 PyModuleDef_Slot module_slots[] = {
     {Py_mod_exec, reinterpret_cast<void*>(&module_exec)},

@@ -2,7 +2,7 @@ import datetime
 import enum
 import unittest
 
-from _qzobjects import msgpack_encode
+from _qzobjects import msgpack_decode, msgpack_encode
 
 H = bytes.fromhex
 UTC = datetime.timezone.utc
@@ -210,6 +210,15 @@ class EncodeWhilePythonCodeRunsTest(unittest.TestCase):
         d[key] = [Finalized("x"), {"".join(["k-", "A"]): 1}]
         expected = msgpack_encode([{("e",): ["x", {"k-A": 1}]}, {"k-B": 2}])
         self.assertEqual(msgpack_encode([d, later]), expected)
+
+    def test_keys_made_and_freed_between_calls(self):
+        # Encoded keys are kept across calls: a key freed after one call and a new key made
+        # at its address for the next must still be read afresh.
+        for i in range(3000):
+            key = "".join(["k", str(i % 700), "-" * (i % 3)])
+            doc = {key: [{key: i}, {"".join([key, "!"]): None}]}
+            self.assertEqual(msgpack_decode(msgpack_encode(doc)), doc)
+            del key, doc
 
 
 if __name__ == "__main__":
