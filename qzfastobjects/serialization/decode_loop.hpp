@@ -116,6 +116,10 @@ private:
     [[gnu::always_inline]] inline Item* next_element(std::size_t& pos, Frame& frame, bool& failed);
     // The commonest items that open nothing; Unread (nothing consumed) for any other marker.
     [[gnu::always_inline]] inline Step read_leaf(std::size_t& pos, Item& out);
+    // A leaf read into `out` and handed to the frame in `role`: Item, Unread, or Failed
+    // with `failed` set.
+    [[gnu::always_inline]] inline Step take_leaf(std::size_t& pos, Frame& frame, SlotRole role, Item& out,
+                                                 bool& failed);
     // The innermost container is whole: it closes, and is the item of its parent's slot.
     Item* close_whole(std::size_t& pos, Frame*& top, bool& failed);
     [[gnu::always_inline]] inline Item* first_slot(std::size_t& pos, Frame*& top, bool& failed);
@@ -276,14 +280,8 @@ typename Builder::Item* DecodeLoop<Builder>::next_key(std::size_t& pos, Frame& f
         }
         --frame.left;
         Item* value = builder_.slot(frame.open, SlotRole::Value);
-        if (pos >= length_) return value;
-        const Step step = read_leaf(pos, *value);
-        if (step == Step::Unread) return value;
-        if (step == Step::Failed || !builder_.filled(frame.open, SlotRole::Value)) [[unlikely]] {
-            if (step != Step::Failed) stopped_by_builder_ = true;
-            failed = true;
-            return nullptr;
-        }
+        const Step step = take_leaf(pos, frame, SlotRole::Value, *value, failed);
+        if (step != Step::Item) return step == Step::Unread ? value : nullptr;
         if (frame.left == 0) return nullptr;
     }
 }
@@ -293,16 +291,24 @@ typename Builder::Item* DecodeLoop<Builder>::next_element(std::size_t& pos, Fram
     for (;;) {
         --frame.left;
         Item* element = builder_.slot(frame.open, SlotRole::Element);
-        if (pos >= length_) return element;
-        const Step step = read_leaf(pos, *element);
-        if (step == Step::Unread) return element;
-        if (step == Step::Failed || !builder_.filled(frame.open, SlotRole::Element)) [[unlikely]] {
-            if (step != Step::Failed) stopped_by_builder_ = true;
-            failed = true;
-            return nullptr;
-        }
+        const Step step = take_leaf(pos, frame, SlotRole::Element, *element, failed);
+        if (step != Step::Item) return step == Step::Unread ? element : nullptr;
         if (frame.left == 0) return nullptr;
     }
+}
+
+template <class Builder>
+typename DecodeLoop<Builder>::Step DecodeLoop<Builder>::take_leaf(std::size_t& pos, Frame& frame, SlotRole role,
+                                                                   Item& out, bool& failed) {
+    if (pos >= length_) return Step::Unread;
+    const Step step = read_leaf(pos, out);
+    if (step == Step::Unread) return step;
+    if (step == Step::Failed || !builder_.filled(frame.open, role)) [[unlikely]] {
+        if (step != Step::Failed) stopped_by_builder_ = true;
+        failed = true;
+        return Step::Failed;
+    }
+    return Step::Item;
 }
 
 template <class Builder>
