@@ -24,23 +24,11 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-RsQzRequest without_body(RsQzRequest request) {
-    request.body = payload::Payload();
-    return request;
-}
-
 std::string lowered(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-void header_alone(common::ByteSpan input, const ParsedRequestHeader& head) {
-    const common::Bytes alone(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(head.header_length));
-    check(describe(RsQzRequest::deserialize_header(alone)) == describe(head));
-    const auto cut = RsQzRequest::deserialize_header(common::ByteSpan(alone).first(alone.size() - 1));
-    check(!cut && cut.error() == common::WireError::truncated());
 }
 
 void written_again(const RsQzRequest& parsed) {
@@ -66,15 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto head = RsQzRequest::deserialize_header(input);
     const std::string fault = header_first_disagreement(
         whole, head, size, [](const ParsedRequestHeader& h) { return h.request; },
-        [](const RsQzRequest& r) { return without_body(r); });
+        without_body<RsQzRequest>);
     check(fault.empty());
-    if (head) header_alone(input, *head);
-    // Incomplete only while the header itself is: a reader that waits for more bytes
-    // must be able to get an answer from them.
-    if (!head && head.error() == common::WireError::truncated()) {
-        const auto header = frame::decode_request_header(input);
-        check(!header && header.error() == common::WireError::truncated());
-    }
+    if (head) check(header_alone_agrees<RsQzRequest>(input, *head));
+    check(incomplete_only_in_header(input, head, frame::decode_request_header));
     if (whole) written_again(*whole);
     return 0;
 }

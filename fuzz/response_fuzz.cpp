@@ -32,18 +32,6 @@ bool is_short_form(common::ByteSpan input) {
     return input.size() == (kind == 1 ? 1u : nibble + 1u);
 }
 
-RsQzResponse without_body(RsQzResponse response) {
-    response.body = payload::Payload();
-    return response;
-}
-
-void header_alone(common::ByteSpan input, const ParsedResponseHeader& head) {
-    const common::Bytes alone(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(head.header_length));
-    check(describe(RsQzResponse::deserialize_header(alone)) == describe(head));
-    const auto cut = RsQzResponse::deserialize_header(common::ByteSpan(alone).first(alone.size() - 1));
-    check(!cut && cut.error() == common::WireError::truncated());
-}
-
 void written_again(const RsQzResponse& parsed) {
     const auto frame = parsed.serialize_to_vec();
     check(frame.has_value());
@@ -72,16 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!is_short_form(input)) {
         const std::string fault = header_first_disagreement(
             whole, head, size, [](const ParsedResponseHeader& h) { return h.response; },
-            [](const RsQzResponse& r) { return without_body(r); });
+            without_body<RsQzResponse>);
         check(fault.empty());
     }
-    if (head) header_alone(input, *head);
-    // Incomplete only while the header itself is: a reader that waits for more bytes
-    // must be able to get an answer from them.
-    if (!head && head.error() == common::WireError::truncated()) {
-        const auto header = frame::decode_response_header(input);
-        check(!header && header.error() == common::WireError::truncated());
-    }
+    if (head) check(header_alone_agrees<RsQzResponse>(input, *head));
+    check(incomplete_only_in_header(input, head, frame::decode_response_header));
     if (whole) written_again(*whole);
     return 0;
 }

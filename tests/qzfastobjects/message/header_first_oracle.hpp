@@ -1,7 +1,8 @@
 #pragma once
 // What a header-first parse must agree on with the whole-frame parse of the same bytes,
 // shared by the request and response fuzz targets: the two parses make the same checks
-// but the body range, so their results differ only where the body range decides.
+// but the body range, so their results differ only where the body range decides. Beside it,
+// the checks both targets make of a header on its own.
 
 #include <string>
 
@@ -56,6 +57,32 @@ std::string header_first_disagreement(const Whole& whole, const Head& head, std:
     if (describe(header_of(*head)) != describe(without_body(*whole)))
         return "fields differ: " + describe(*head) + " / " + describe(whole);
     return "";
+}
+
+// The message with its body dropped: all a header-first parse knows of it.
+template <class Message>
+Message without_body(Message message) {
+    message.body = payload::Payload();
+    return message;
+}
+
+// The header alone, in a buffer of exactly its length, reads as `head`, and cut by one
+// byte is incomplete.
+template <class Message, class Parsed>
+bool header_alone_agrees(common::ByteSpan input, const Parsed& head) {
+    const common::Bytes alone(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(head.header_length));
+    if (describe(Message::deserialize_header(alone)) != describe(head)) return false;
+    const auto cut = Message::deserialize_header(common::ByteSpan(alone).first(alone.size() - 1));
+    return !cut && cut.error() == WireError::truncated();
+}
+
+// A header-first parse is incomplete only while the frame header itself is: a reader that
+// waits for more bytes must be able to get an answer from them.
+template <class Head, class DecodeFrameHeader>
+bool incomplete_only_in_header(common::ByteSpan input, const Head& head, DecodeFrameHeader decode_frame_header) {
+    if (head || head.error() != WireError::truncated()) return true;
+    const auto header = decode_frame_header(input);
+    return !header && header.error() == WireError::truncated();
 }
 
 }  // namespace qzfastobjects::message::testing
