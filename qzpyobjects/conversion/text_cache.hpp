@@ -5,7 +5,6 @@
 // cached hash.
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
