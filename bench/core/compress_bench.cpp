@@ -10,28 +10,12 @@
 
 #include "qzfastobjects/compress/compress_body.hpp"
 #include "qzfastobjects/compress/decompress_body.hpp"
+#include "sample_text.hpp"
 
 using namespace qzfastobjects;
 using namespace qzfastobjects::compress;
 
 namespace {
-
-// Text-like data that compresses about as well as a typical body: words from a small
-// vocabulary in a pseudo-random order, with numbers in between.
-Bytes body_of(std::size_t size) {
-    static const char* const words[] = {"request", "response", "cookie", "frame",  "header", "payload",
-                                        "domain",  "client",   "server", "stream", "value",  "object"};
-    std::string text;
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    while (text.size() < size) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        text += words[(state >> 33) % 12];
-        text += ' ';
-        if ((state >> 40) % 5 == 0) text += std::to_string((state >> 20) % 100000) + ", ";
-    }
-    text.resize(size);
-    return Bytes(text.begin(), text.end());
-}
 
 Bytes frame_of(const Bytes& body) {
     Bytes frame;
@@ -40,7 +24,7 @@ Bytes frame_of(const Bytes& body) {
 }
 
 void BM_CompressBody(benchmark::State& state) {
-    const Bytes body = body_of(static_cast<std::size_t>(state.range(0)));
+    const Bytes body = bench::sample_text(static_cast<std::size_t>(state.range(0)));
     Bytes out;
     for (auto _ : state) {
         out.clear();
@@ -51,7 +35,7 @@ void BM_CompressBody(benchmark::State& state) {
 }
 
 void BM_CompressZstdDirect(benchmark::State& state) {
-    const Bytes body = body_of(static_cast<std::size_t>(state.range(0)));
+    const Bytes body = bench::sample_text(static_cast<std::size_t>(state.range(0)));
     Bytes out(ZSTD_compressBound(body.size()));
     for (auto _ : state) {
         const std::size_t written = ZSTD_compress(out.data(), out.size(), body.data(), body.size(), 1);
@@ -62,7 +46,7 @@ void BM_CompressZstdDirect(benchmark::State& state) {
 }
 
 void BM_DecompressBody(benchmark::State& state) {
-    const Bytes frame = frame_of(body_of(static_cast<std::size_t>(state.range(0))));
+    const Bytes frame = frame_of(bench::sample_text(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         auto out = decompress_body(frame);
         if (!out) state.SkipWithError("decompress_body failed");
@@ -74,7 +58,7 @@ void BM_DecompressBody(benchmark::State& state) {
 // The library the way a careful caller would use it: a reused context and a fresh buffer
 // of the declared size per body, as decompress_body must hand out an owned buffer.
 void BM_DecompressZstdDirect(benchmark::State& state) {
-    const Bytes frame = frame_of(body_of(static_cast<std::size_t>(state.range(0))));
+    const Bytes frame = frame_of(bench::sample_text(static_cast<std::size_t>(state.range(0))));
     ZSTD_DCtx* dctx = ZSTD_createDCtx();
     for (auto _ : state) {
         Bytes out(ZSTD_getFrameContentSize(frame.data(), frame.size()));
@@ -88,7 +72,7 @@ void BM_DecompressZstdDirect(benchmark::State& state) {
 
 // The streaming path, for bodies above the one-shot limit or without a declared size.
 void BM_DecompressBodyStreamed(benchmark::State& state) {
-    const Bytes body = body_of(static_cast<std::size_t>(state.range(0)));
+    const Bytes body = bench::sample_text(static_cast<std::size_t>(state.range(0)));
     ZSTD_CCtx* cctx = ZSTD_createCCtx();
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, 0);
     Bytes frame(ZSTD_compressBound(body.size()));

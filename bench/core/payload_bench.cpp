@@ -16,6 +16,7 @@
 #include "qzfastobjects/container/write_header.hpp"
 #include "qzfastobjects/payload/payload_stream.hpp"
 #include "qzfastobjects/payload/producer.hpp"
+#include "sample_text.hpp"
 
 using namespace qzfastobjects;
 using namespace qzfastobjects::payload;
@@ -24,22 +25,6 @@ namespace {
 
 constexpr std::size_t kBody = std::size_t{16} << 20;
 constexpr std::size_t kChunk = 65536;
-
-// Text-like data: words from a small vocabulary in a pseudo-random order, with numbers.
-Bytes text_of(std::size_t size) {
-    static const char* const words[] = {"request", "response", "cookie", "frame",  "header", "payload",
-                                        "domain",  "client",   "server", "stream", "value",  "object"};
-    std::string text;
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    while (text.size() < size) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        text += words[(state >> 33) % 12];
-        text += ' ';
-        if ((state >> 40) % 5 == 0) text += std::to_string((state >> 20) % 100000) + ", ";
-    }
-    text.resize(size);
-    return Bytes(text.begin(), text.end());
-}
 
 // An STP container whose payload is `payload`, zstd-compressed when `zstd`.
 Bytes stp_container(const Bytes& payload, bool zstd) {
@@ -51,7 +36,7 @@ Bytes stp_container(const Bytes& payload, bool zstd) {
 }
 
 const Bytes& raw_body() {
-    static const Bytes body = stp_container(text_of(kBody - 4), false);
+    static const Bytes body = stp_container(bench::sample_text(kBody - 4), false);
     return body;
 }
 
@@ -120,7 +105,7 @@ struct Compressed {
 const Compressed& zstd_body(std::size_t payload_size) {
     static std::map<std::size_t, Compressed> made;
     auto [at, fresh] = made.try_emplace(payload_size);
-    if (fresh) at->second = {stp_container(text_of(payload_size), true), 4, payload_size};
+    if (fresh) at->second = {stp_container(bench::sample_text(payload_size), true), 4, payload_size};
     return at->second;
 }
 
