@@ -290,6 +290,13 @@ private:
 
 }  // namespace
 
+DirectOutcome encode_direct_into(PyObject* object, ser::ScratchBuffer& out) {
+    const std::size_t start = out.size();
+    const DirectOutcome outcome = DirectEncoder(out).value(object, 0);
+    if (outcome != Outcome::Done) out.truncate(start);
+    return outcome;
+}
+
 PyObject* encode_direct(PyObject* object, DirectOutcome& outcome) {
     ser::ScratchLease lease;
     ser::ScratchBuffer& out = lease.buffer();

@@ -3,6 +3,7 @@
 // intermediate Value. It must give exactly the bytes and the errors of py_to_value followed
 // by encode_value, so it only answers where that is certain and otherwise steps aside.
 
+#include "qzfastobjects/serialization/scratch_buffer.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
 namespace qzpyobjects::conversion {
@@ -15,5 +16,8 @@ enum class DirectOutcome {
 
 // The encoding as a new bytes object when `outcome` is Done, else nullptr.
 PyObject* encode_direct(PyObject* object, DirectOutcome& outcome);
+
+// The encoding appended to `out`; on any outcome but Done, `out` is left as it was.
+DirectOutcome encode_direct_into(PyObject* object, qzfastobjects::serialization::ScratchBuffer& out);
 
 }  // namespace qzpyobjects::conversion

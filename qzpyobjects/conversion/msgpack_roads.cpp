@@ -20,12 +20,23 @@ constexpr bool kTwoStep = true;
 constexpr bool kTwoStep = false;
 #endif
 
-Outcome encode_two_step(PyObject* object) {
+ser::Result<bool, ser::MsgpackError> append_two_step(PyObject* object, ser::ScratchBuffer& out) {
     ser::Value value;
-    if (!py_to_value(object, 0, value)) return static_cast<PyObject*>(nullptr);
+    if (!py_to_value(object, 0, value)) return false;
+    const std::size_t start = out.size();
+    if (auto status = ser::encode_value(value, out); !status) {
+        out.truncate(start);
+        return ser::Unexpected(status.error());
+    }
+    return true;
+}
+
+Outcome encode_two_step(PyObject* object) {
     ser::ScratchLease lease;
     ser::ScratchBuffer& encoded = lease.buffer();
-    if (auto status = ser::encode_value(value, encoded); !status) return ser::Unexpected(status.error());
+    auto appended = append_two_step(object, encoded);
+    if (!appended) return ser::Unexpected(appended.error());
+    if (!*appended) return static_cast<PyObject*>(nullptr);
     return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(encoded.data()),
                                      static_cast<Py_ssize_t>(encoded.size()));
 }
@@ -45,6 +56,14 @@ Outcome py_to_msgpack(PyObject* object) {
         if (outcome != DirectOutcome::StepAside) return direct;
     }
     return encode_two_step(object);
+}
+
+ser::Result<bool, ser::MsgpackError> append_py_msgpack(PyObject* object, ser::ScratchBuffer& out) {
+    if constexpr (!kTwoStep) {
+        const DirectOutcome outcome = encode_direct_into(object, out);
+        if (outcome != DirectOutcome::StepAside) return outcome == DirectOutcome::Done;
+    }
+    return append_two_step(object, out);
 }
 
 Outcome msgpack_to_py(qzfastobjects::common::ByteSpan data, bool raw_str) {

@@ -7,6 +7,7 @@
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/serialization/errors.hpp"
+#include "qzfastobjects/serialization/scratch_buffer.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
 namespace qzpyobjects::conversion {
@@ -17,5 +18,11 @@ qzfastobjects::serialization::Result<PyObject*, qzfastobjects::serialization::Ms
     PyObject* object);
 qzfastobjects::serialization::Result<PyObject*, qzfastobjects::serialization::MsgpackError> msgpack_to_py(
     qzfastobjects::common::ByteSpan data, bool raw_str);
+
+// py_to_msgpack appending to `out` instead of making a bytes object, for encodings that
+// become part of a larger output. True when appended; false with a Python error set; or the
+// codec error, no Python error set. On failure `out` is left as it was.
+qzfastobjects::serialization::Result<bool, qzfastobjects::serialization::MsgpackError> append_py_msgpack(
+    PyObject* object, qzfastobjects::serialization::ScratchBuffer& out);
 
 }  // namespace qzpyobjects::conversion
