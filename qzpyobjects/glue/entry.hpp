@@ -37,7 +37,7 @@ private:
 };
 
 // The module's only way to let the interpreter lock go, around work that touches no Python
-// object (reading a file). Inside it no Python API may be called; a reference let go of
+// object (reading a file, heavy_work.hpp). Inside it no Python API may be called; a reference let go of
 // meanwhile goes through release_without_gil, which queues it. Made only inside an entry.
 class WithoutGil {
 public:
