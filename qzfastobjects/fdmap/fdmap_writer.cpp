@@ -1,6 +1,7 @@
 #include "qzfastobjects/fdmap/fdmap_writer.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -84,6 +85,7 @@ bool FdmapPayloadWriter::measure(std::size_t key_size, std::uint64_t value_size)
 }
 
 Result<void, WireError> FdmapPayloadWriter::begin(Bytes& out, bool header) {
+    // A length of 0 is a count beyond every QuicVarint.
     if (length_ == 0 || !grow(length_, offset_) || (header && length_ > kMaxPayload))
         return Unexpected(WireError::too_large());
     reserve_more(out, serialization::wire::kMaxHeader + length_);
@@ -91,6 +93,7 @@ Result<void, WireError> FdmapPayloadWriter::begin(Bytes& out, bool header) {
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(length_));
     at_ = out.data() + start;
+    end_ = out.data() + out.size();
     if (stored_count_.empty()) at_ = common::put_quic_varint(at_, count_);
     else put(stored_count_);
     offset_ = 0;
@@ -104,6 +107,7 @@ void FdmapPayloadWriter::put_key(ByteSpan key, std::uint64_t value_size) {
 }
 
 void FdmapPayloadWriter::put(ByteSpan piece) {
+    assert(piece.size() <= static_cast<std::size_t>(end_ - at_));
     if (piece.empty()) return;
     std::memcpy(at_, piece.data(), piece.size());
     at_ += piece.size();

@@ -8,6 +8,7 @@
 // values, from encoded slices or from encodings back to back, and the path editor from a
 // stored map with new bytes spliced into one value).
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -35,14 +36,12 @@ struct FdmapEncodedEntries {
     std::span<const std::size_t> ends;
 };
 
-// A payload of 2^32 bytes or more: TooLarge, in every writer below that appends an
-// extension value.
-
 // A payload from (key, value) pairs in order. A key or value the encoder refuses:
 // "fdmap msgpack value".
 Result<Bytes, WireError> encode_fdmap_payload(const Map& entries);
 
-// Appends one extension value of type 30 holding encode_fdmap_payload(entries).
+// Appends one extension value of type 30 holding encode_fdmap_payload(entries). A payload
+// of 2^32 bytes or more: TooLarge, here and in the two writers below.
 Result<void, WireError> encode_fdmap_ext(const Map& entries, Bytes& out);
 
 // Appends one extension value of type 30 built from encoded slices, whatever offsets the
@@ -69,6 +68,8 @@ public:
     // Then each key, which is followed by its offset, and then the value region.
     void put_key(ByteSpan key, std::uint64_t value_size);
     void put(ByteSpan piece);
+    // Whether the pieces filled the payload exactly, as the measured sizes promised.
+    bool filled() const { return at_ == end_; }
 
 private:
     ByteSpan stored_count_;
@@ -76,6 +77,7 @@ private:
     std::uint64_t length_;
     std::uint64_t offset_ = 0;
     std::uint8_t* at_ = nullptr;
+    std::uint8_t* end_ = nullptr;
 };
 
 // Appends the map described by `map` (nothing, with TooLarge, when an offset passes 2^62 - 1
@@ -93,6 +95,7 @@ Result<void, WireError> write_fdmap(const Layout& map, Bytes& out, bool header, 
     QZ_TRY(writer.begin(out, header));
     for (std::size_t i = 0; i < map.size(); ++i) writer.put_key(map.key(i), map.value_size(i));
     map.region([&](ByteSpan piece) { writer.put(piece); });
+    assert(writer.filled() && "a layout's value region matches its value sizes");
     return {};
 }
 

@@ -109,12 +109,8 @@ def self_changing(corpus, cookies):
     return cookies
 
 
-def main():
-    seed, count = int(sys.argv[1]), int(sys.argv[2])
+def cases(seed, count):
     corpus = Corpus(seed)
-    unraisable = []
-    sys.unraisablehook = lambda u: unraisable.append("%s: %s" % (type(u.exc_value).__name__, u.exc_value))
-    out = sys.stdout
     for i in range(count):
         cookies = random_dict(corpus)
         if i % 4 == 1:
@@ -123,9 +119,16 @@ def main():
             cookies = with_wild_value(corpus, cookies)
         elif i % 20 == 3:
             cookies = self_changing(corpus, cookies)
+        yield i, cookies
+
+
+def main():
+    reported = []  # what the conversion reported as unraisable (a failing __str__)
+    sys.unraisablehook = lambda u: reported.append("%s: %s" % (type(u.exc_value).__name__, u.exc_value))
+    for i, cookies in cases(int(sys.argv[1]), int(sys.argv[2])):
         line = outcome(lambda: qz.Cookies(cookies).wire_bytes() or b"", hexed=True)
-        out.write("cookies %d %s unraisable=%r\n" % (i, line, unraisable))
-        unraisable.clear()
+        print("cookies %d %s unraisable=%r" % (i, line, reported))
+        reported.clear()
 
 
 if __name__ == "__main__":
