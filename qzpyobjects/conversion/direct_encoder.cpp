@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "qzfastobjects/serialization/encoder.hpp"
+#include "qzfastobjects/serialization/ext_code.hpp"
 #include "qzfastobjects/serialization/scratch_buffer.hpp"
 #include "qzfastobjects/serialization/wire_forms.hpp"
 #include "qzpyobjects/conversion/interpreter_caches.hpp"
+#include "qzpyobjects/conversion/py_scalars.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
+#include "qzpyobjects/conversion/str_utf8.hpp"
 #include "qzpyobjects/glue/inert.hpp"
 #include "qzpyobjects/glue/panic.hpp"
 #include "qzpyobjects/glue/ref.hpp"
@@ -94,18 +97,47 @@ private:
     Outcome integer(PyObject* number, std::size_t depth) {
         int overflow = 0;
         long long small = PyLong_AsLongLongAndOverflow(number, &overflow);
-        if (overflow) return generic(number, depth);  // UInt and BigInt forms
+        if (overflow) [[unlikely]] return wide_integer(number, overflow, depth);
         return put(wire::put_int(out_.claim(wire::kMaxHeader), small));
     }
 
+    // Beyond the signed 64 bits: 2^63 to 2^64 - 1 as unsigned, the rest as a big integer.
+    [[gnu::noinline]] Outcome wide_integer(PyObject* number, int overflow, std::size_t depth) {
+        if (overflow > 0) {
+            unsigned long long large = PyLong_AsUnsignedLongLong(number);
+            if (!(large == static_cast<unsigned long long>(-1) && PyErr_Occurred()))
+                return put(wire::put_uint(out_.claim(wire::kMaxHeader), large));
+            PyErr_Clear();
+        }
+        hold_path(depth);  // to_bytes allocates, and an allocation may run a collection
+        Ref holder;
+        qzfastobjects::common::ByteSpan minimal;
+        if (!big_int_bytes(number, holder, minimal)) return Outcome::Failed;
+        if (minimal.size() > wire::kMaxWireLength) return Outcome::StepAside;
+        const auto n = static_cast<std::uint32_t>(minimal.size());
+        std::uint8_t* p = wire::put_ext_header(out_.claim(wire::kMaxHeader + n), ser::ext_code::kBigInt, n);
+        std::memcpy(p, minimal.data(), n);
+        return put(p + n);
+    }
+
     [[gnu::always_inline]] Outcome str(PyObject* text, std::size_t depth) {
+        if (StrUtf8::is_large(text)) [[unlikely]] return large_str(text, depth);
         Py_ssize_t size = 0;
         const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
-        if (!utf8) {
-            PyErr_Clear();  // lone surrogates: the general road knows their repair
-            return generic(text, depth);
-        }
+        if (!utf8) return not_utf8(text, depth);
         return bytes_with_header(wire::kStrForms, utf8, size);
+    }
+
+    [[gnu::noinline]] Outcome large_str(PyObject* text, std::size_t depth) {
+        StrUtf8 utf8;
+        if (!utf8.read_large(text)) return not_utf8(text, depth);
+        return bytes_with_header(wire::kStrForms, utf8.data(), utf8.size());
+    }
+
+    // Lone surrogates: the general road knows their repair (and raises anything else).
+    [[gnu::noinline]] Outcome not_utf8(PyObject* text, std::size_t depth) {
+        PyErr_Clear();
+        return generic(text, depth);
     }
 
     Outcome bin(const char* data, Py_ssize_t size) { return bytes_with_header(wire::kBinForms, data, size); }
@@ -253,6 +285,12 @@ private:
 
     void python_may_run() { ++python_runs_; }
 
+    // Before Python code may run: the containers being walked are held from here on.
+    void hold_path(std::size_t depth) {
+        for (; held_ < depth; ++held_) Py_IncRef(path_[held_]);
+        python_may_run();
+    }
+
     static KeyForms* shared_keys() {
         InterpreterCaches* caches = interpreter_caches();
         return caches ? &caches->keys : nullptr;
@@ -271,8 +309,7 @@ private:
     // place at the end of the buffer. Python code may run here, so the containers being
     // walked and the object itself are held first.
     [[gnu::noinline]] Outcome generic(PyObject* object, std::size_t depth) {
-        for (; held_ < depth; ++held_) Py_IncRef(path_[held_]);
-        python_may_run();
+        hold_path(depth);
         Ref hold = Ref::borrow(object);
         ser::Value converted;
         if (!py_to_value(object, depth, converted)) return Outcome::Failed;
@@ -288,6 +325,37 @@ private:
     std::uint64_t python_runs_ = 0;                      // moves whenever Python code may have run
 };
 
+// A large bytes or str alone is the whole output: sized exactly and written with one copy,
+// with no scratch to grow, copy out of and give back.
+constexpr Py_ssize_t kLargeAlone = Py_ssize_t{1} << 16;
+
+PyObject* encode_alone(const wire::LengthForms& forms, const char* data, Py_ssize_t size, Outcome& outcome) {
+    const auto n = static_cast<std::size_t>(size);
+    outcome = Outcome::StepAside;  // the encoder's refusal
+    if (n > wire::kMaxWireLength) return nullptr;
+    const std::size_t header = wire::length_size(forms, n);
+    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(header + n));
+    outcome = bytes ? Outcome::Done : Outcome::Failed;
+    if (!bytes) return nullptr;
+    std::uint8_t* p = reinterpret_cast<std::uint8_t*>(PyBytes_AsString(bytes));
+    std::memcpy(wire::put_length(p, forms, static_cast<std::uint32_t>(n)), data, n);
+    return bytes;
+}
+
+// The output of a large bytes or str alone, or nullptr with `outcome` Done when `object`
+// is not one (then nothing is set).
+[[gnu::noinline]] PyObject* encode_large_alone(PyObject* object, Outcome& outcome) {
+    outcome = Outcome::Done;
+    PyTypeObject* type = Py_TYPE(object);
+    if (type == &PyBytes_Type && PyBytes_Size(object) >= kLargeAlone)
+        return encode_alone(wire::kBinForms, PyBytes_AsString(object), PyBytes_Size(object), outcome);
+    if (type != &PyUnicode_Type || !StrUtf8::is_large(object)) return nullptr;
+    StrUtf8 utf8;
+    if (utf8.read_large(object)) return encode_alone(wire::kStrForms, utf8.data(), utf8.size(), outcome);
+    PyErr_Clear();  // lone surrogates: the encoder's general road repairs them
+    return nullptr;
+}
+
 }  // namespace
 
 DirectOutcome encode_direct_into(PyObject* object, ser::ScratchBuffer& out) {
@@ -298,6 +366,10 @@ DirectOutcome encode_direct_into(PyObject* object, ser::ScratchBuffer& out) {
 }
 
 PyObject* encode_direct(PyObject* object, DirectOutcome& outcome) {
+    if (Py_TYPE(object) == &PyBytes_Type || Py_TYPE(object) == &PyUnicode_Type) {
+        PyObject* alone = encode_large_alone(object, outcome);
+        if (alone || outcome != Outcome::Done) return alone;
+    }
     ser::ScratchLease lease;
     ser::ScratchBuffer& out = lease.buffer();
     outcome = DirectEncoder(out).value(object, 0);  // the encoder hands the buffer back as it ends

@@ -20,7 +20,8 @@ PyObject* value_to_py(const qzfastobjects::serialization::Value& value);
 // document, so the bound on nesting counts them too.
 PyObject* ext_to_py_within(std::uint8_t code, qzfastobjects::common::ByteSpan payload, std::size_t open_containers);
 
-// An aware UTC datetime by datetime.fromtimestamp.
+// An aware UTC datetime, to the microsecond (nanoseconds rounded half to even); outside
+// datetime's range, the error datetime.fromtimestamp raises.
 PyObject* timestamp_to_py(const qzfastobjects::serialization::Timestamp& stamp);
 
 // int.from_bytes(bytes, 'big', signed=True).
