@@ -102,21 +102,20 @@ private:
     }
 
     // Beyond the signed 64 bits: 2^63 to 2^64 - 1 as unsigned, the rest as a big integer.
+    // An exact int's to_bytes runs no code and makes no object a collection counts; only
+    // the first lookups of the names it needs might, and the path is held for those.
     [[gnu::noinline]] Outcome wide_integer(PyObject* number, int overflow, std::size_t depth) {
-        if (overflow > 0) {
-            unsigned long long large = PyLong_AsUnsignedLongLong(number);
-            if (!(large == static_cast<unsigned long long>(-1) && PyErr_Occurred()))
-                return put(wire::put_uint(out_.claim(wire::kMaxHeader), large));
-            PyErr_Clear();
+        if (!scalars_ || !scalars_->from_bytes()) hold_path(depth);
+        WideIntForm wide;
+        switch (wide_int(number, overflow, wide, scalars_)) {
+            case WideInt::Unsigned: return put(wire::put_uint(out_.claim(wire::kMaxHeader), wide.unsigned_value));
+            case WideInt::Failed: return Outcome::Failed;
+            case WideInt::Big: break;
         }
-        hold_path(depth);  // to_bytes allocates, and an allocation may run a collection
-        Ref holder;
-        qzfastobjects::common::ByteSpan minimal;
-        if (!big_int_bytes(number, holder, minimal)) return Outcome::Failed;
-        if (minimal.size() > wire::kMaxWireLength) return Outcome::StepAside;
-        const auto n = static_cast<std::uint32_t>(minimal.size());
+        if (wide.minimal.size() > wire::kMaxWireLength) return Outcome::StepAside;
+        const auto n = static_cast<std::uint32_t>(wide.minimal.size());
         std::uint8_t* p = wire::put_ext_header(out_.claim(wire::kMaxHeader + n), ser::ext_code::kBigInt, n);
-        std::memcpy(p, minimal.data(), n);
+        std::memcpy(p, wide.minimal.data(), n);
         return put(p + n);
     }
 
@@ -291,10 +290,7 @@ private:
         python_may_run();
     }
 
-    static KeyForms* shared_keys() {
-        InterpreterCaches* caches = interpreter_caches();
-        return caches ? &caches->keys : nullptr;
-    }
+    static InterpreterCaches* shared() { return interpreter_caches(); }
 
     void enter(PyObject* container, std::size_t depth) { path_[depth] = container; }
 
@@ -319,7 +315,9 @@ private:
 
     ser::ScratchBuffer& lent_;
     ser::ScratchBuffer out_;
-    KeyForms* keys_ = shared_keys();  // none in an interpreter that does not own the caches
+    InterpreterCaches* caches_ = shared();  // none in an interpreter that does not own them
+    KeyForms* keys_ = caches_ ? &caches_->keys : nullptr;
+    ScalarCalls* scalars_ = caches_ ? &caches_->scalars : nullptr;
     std::array<PyObject*, kMaxConvertDepth + 1> path_;  // the containers being walked, by depth
     std::size_t held_ = 0;                               // path_[0, held_) hold a reference
     std::uint64_t python_runs_ = 0;                      // moves whenever Python code may have run

@@ -47,17 +47,53 @@ bool bytes_like_contents(PyObject* object, ByteSpan& out) {
     return true;
 }
 
-// An exact int's bit_length or a little more, without a call: the nearest double never lies
-// below the number's top bit. 0 when the number is beyond a double.
-std::size_t bits_at_most(PyObject* number) {
+// An exact int's nearest double, or infinity when it is beyond a double: its exponent is
+// the int's bit_length or one more (the double never lies below the top bit), and an int
+// whose double is above 2^64 cannot fit 64 bits. Both spare a call or an error per number.
+double nearest_double(PyObject* number) {
     const double nearest = PyLong_AsDouble(number);
     if (nearest == -1.0 && PyErr_Occurred()) {
         PyErr_Clear();
-        return 0;
+        return HUGE_VAL;
     }
-    int exponent = 0;
-    std::frexp(nearest, &exponent);
-    return static_cast<std::size_t>(exponent);
+    return nearest;
+}
+
+// Where unsigned long has 64 bits, its conversion reads the digits directly; the long
+// long one goes through a byte array.
+bool unsigned_64(PyObject* number, std::uint64_t& out) {
+    if constexpr (sizeof(unsigned long) == sizeof(std::uint64_t)) {
+        const unsigned long value = PyLong_AsUnsignedLong(number);
+        if (value == static_cast<unsigned long>(-1) && PyErr_Occurred()) {
+            PyErr_Clear();
+            return false;
+        }
+        out = value;
+    } else {
+        const unsigned long long value = PyLong_AsUnsignedLongLong(number);
+        if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+            PyErr_Clear();
+            return false;
+        }
+        out = value;
+    }
+    return true;
+}
+
+// to_bytes(bits // 8 + 1, 'big', signed=True) in one call; `bits` 0 asks bit_length first.
+bool int_to_bytes(PyObject* number, std::size_t bits, ScalarCalls& calls, Ref& holder, ByteSpan& minimal) {
+    if (!calls.load_ints()) return false;
+    if (bits == 0) {
+        Ref counted = Ref::steal(PyObject_CallMethod(number, "bit_length", nullptr));
+        if (!counted) return false;
+        bits = PyLong_AsSize_t(counted.get());
+        if (bits == static_cast<std::size_t>(-1) && PyErr_Occurred()) return false;
+    }
+    Ref length = Ref::steal(PyLong_FromSize_t(bits / 8 + 1));
+    PyObject* args[] = {number, length.get(), calls.big(), Py_True};
+    holder = length ? Ref::steal(PyObject_VectorcallMethod(calls.to_bytes_name(), args, 3, calls.signed_name()))
+                    : Ref();
+    return holder && bytes_like_contents(holder.get(), minimal);
 }
 
 std::string unprintable(PyObject* object) {
@@ -97,29 +133,16 @@ int utc_datetime_to_value(PyObject* datetime, Value& out) {
 
 }  // namespace
 
-bool big_int_bytes(PyObject* number, Ref& holder, ByteSpan& minimal) {
-    ScalarCallsLease calls;
-    if (!calls->load_ints()) return false;
-    std::size_t bits = Py_TYPE(number) == &PyLong_Type ? bits_at_most(number) : 0;
-    if (bits == 0) {
-        Ref counted = Ref::steal(PyObject_CallMethod(number, "bit_length", nullptr));
-        if (!counted) return false;
-        bits = PyLong_AsSize_t(counted.get());
-        if (bits == static_cast<std::size_t>(-1) && PyErr_Occurred()) return false;
-    }
-    Ref length = Ref::steal(PyLong_FromSize_t(bits / 8 + 1));
-    PyObject* args[] = {number, length.get(), calls->big(), Py_True};
-    holder = length ? Ref::steal(PyObject_VectorcallMethod(calls->to_bytes_name(), args, 3, calls->signed_name()))
-                    : Ref();
-    return holder && bytes_like_contents(holder.get(), minimal);
-}
-
-bool big_int_to_value(PyObject* number, Value& out) {
-    Ref holder;
-    ByteSpan minimal;
-    if (!big_int_bytes(number, holder, minimal)) return false;
-    out = BigInt{Bytes(minimal.begin(), minimal.end())};
-    return true;
+WideInt wide_int(PyObject* number, int overflow, WideIntForm& out, ScalarCalls* known) {
+    const bool exact = Py_TYPE(number) == &PyLong_Type;  // its methods cannot be overridden
+    const double nearest = exact ? nearest_double(number) : 0.0;
+    if (overflow > 0 && (!exact || nearest <= 0x1p64) && unsigned_64(number, out.unsigned_value))
+        return WideInt::Unsigned;
+    int exponent = 0;
+    if (exact && std::isfinite(nearest)) std::frexp(nearest, &exponent);
+    ScalarCallsLease calls(known);
+    const bool made = int_to_bytes(number, static_cast<std::size_t>(exponent), *calls, out.holder, out.minimal);
+    return made ? WideInt::Big : WideInt::Failed;
 }
 
 bool exact_str_text(PyObject* text, std::string& out) {

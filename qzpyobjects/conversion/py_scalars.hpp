@@ -2,19 +2,28 @@
 // The scalar conversions of py_to_value that need Python calls: big integers, text of str
 // subclasses and lone surrogates, datetimes.
 
+#include <cstdint>
 #include <string>
 
 #include "qzfastobjects/serialization/value.hpp"
 #include "qzfastobjects/common/bytes.hpp"
+#include "qzpyobjects/conversion/scalar_calls.hpp"
 #include "qzpyobjects/glue/python.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
 namespace qzpyobjects::conversion {
 
-// An int outside 64 bits: minimal big-endian two's complement via to_bytes (with the length
-// from bit_length, or for an exact int from its nearest double). `minimal` lies in `holder`.
-bool big_int_bytes(PyObject* number, glue::Ref& holder, qzfastobjects::common::ByteSpan& minimal);
-bool big_int_to_value(PyObject* number, qzfastobjects::serialization::Value& out);
+// An int outside the signed 64 bits (`overflow` as PyLong_AsLongLongAndOverflow gave it):
+// 2^63 to 2^64 - 1 as unsigned, else the minimal big-endian two's complement that
+// to_bytes gives (its length from bit_length, or for an exact int from its nearest double).
+// Failed leaves the Python error set. `known`, when given, are the interpreter's ScalarCalls.
+enum class WideInt { Unsigned, Big, Failed };
+struct WideIntForm {
+    std::uint64_t unsigned_value = 0;
+    glue::Ref holder;                         // holds the bytes of a big one
+    qzfastobjects::common::ByteSpan minimal;  // in holder
+};
+WideInt wide_int(PyObject* number, int overflow, WideIntForm& out, ScalarCalls* known = nullptr);
 
 // The UTF-8 of str(object); lone surrogates become U+FFFD (three per surrogate). A str()
 // that raises is reported as unraisable and replaced by "<unprintable T object>".

@@ -45,8 +45,10 @@ void ScalarCalls::forget() {
     for (PyObject** object : all()) *object = nullptr;
 }
 
-ScalarCallsLease::ScalarCallsLease() : calls_(&own_) {
-    if (InterpreterCaches* caches = interpreter_caches()) calls_ = &caches->scalars;
+ScalarCallsLease::ScalarCallsLease(ScalarCalls* known) : calls_(known) {
+    if (calls_) return;
+    InterpreterCaches* caches = interpreter_caches();
+    calls_ = caches ? &caches->scalars : &own_;
 }
 
 }  // namespace qzpyobjects::conversion

@@ -54,12 +54,15 @@ private:
     PyObject* signed_name_ = nullptr;
 };
 
-// The interpreter's ScalarCalls for one conversion: the caches' own, or a set of its own
-// (dropped at the end) when this interpreter does not own the caches.
+// The interpreter's ScalarCalls for one conversion: `known` when the caller has them at
+// hand, else the caches' own, or a set of its own (dropped at the end) when this
+// interpreter does not own the caches.
 class ScalarCallsLease {
 public:
-    ScalarCallsLease();
-    ~ScalarCallsLease() { own_.clear(); }
+    explicit ScalarCallsLease(ScalarCalls* known = nullptr);
+    ~ScalarCallsLease() {
+        if (calls_ == &own_) own_.clear();
+    }
     ScalarCallsLease(const ScalarCallsLease&) = delete;
     ScalarCallsLease& operator=(const ScalarCallsLease&) = delete;
 

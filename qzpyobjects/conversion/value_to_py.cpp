@@ -1,8 +1,6 @@
 #include "qzpyobjects/conversion/value_to_py.hpp"
 
-#include <array>
 #include <cstdint>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -44,32 +42,34 @@ PyObject* timestamp_out_of_range(const ScalarCalls& calls, const Timestamp& stam
 
 }  // namespace
 
-PyObject* timestamp_to_py(const Timestamp& stamp) {
-    ScalarCallsLease calls;
+// The datetime is made in one call from its fields packed as the ten bytes of its pickled
+// state (year in two bytes, month, day, hour, minute, second, microsecond in three), which
+// the class takes back without parsing arguments.
+PyObject* timestamp_to_py(const Timestamp& stamp, ScalarCalls* known) {
+    ScalarCallsLease calls(known);
     if (!calls->load_datetime()) return nullptr;
     const std::optional<CivilTime> civil = civil_from_timestamp(stamp);
     if (!civil) return timestamp_out_of_range(*calls, stamp);
-    const long fields[] = {civil->year, civil->month, civil->day, civil->hour, civil->minute, civil->second,
-                           static_cast<long>(civil->microsecond)};
-    std::array<Ref, std::size(fields)> numbers;
-    PyObject* args[std::size(fields) + 1];
-    for (std::size_t i = 0; i < std::size(fields); ++i) {
-        numbers[i] = Ref::steal(PyLong_FromLong(fields[i]));
-        if (!numbers[i]) return nullptr;
-        args[i] = numbers[i].get();
-    }
-    args[std::size(fields)] = calls->utc();
-    return PyObject_Vectorcall(calls->datetime_type(), args, std::size(args), nullptr);
+    const auto year = static_cast<std::uint16_t>(civil->year);
+    const std::uint32_t micros = civil->microsecond;
+    const char state[] = {static_cast<char>(year >> 8), static_cast<char>(year & 0xFF), static_cast<char>(civil->month),
+                          static_cast<char>(civil->day), static_cast<char>(civil->hour),
+                          static_cast<char>(civil->minute), static_cast<char>(civil->second),
+                          static_cast<char>(micros >> 16), static_cast<char>(micros >> 8 & 0xFF),
+                          static_cast<char>(micros & 0xFF)};
+    Ref packed = Ref::steal(PyBytes_FromStringAndSize(state, sizeof state));
+    PyObject* args[] = {packed.get(), calls->utc()};
+    return packed ? PyObject_Vectorcall(calls->datetime_type(), args, 2, nullptr) : nullptr;
 }
 
 // Up to 8 bytes fit a signed 64-bit number; longer ones go through int.from_bytes.
-PyObject* big_int_to_py(ByteSpan bytes) {
+PyObject* big_int_to_py(ByteSpan bytes, ScalarCalls* known) {
     if (bytes.size() <= 8) {
         std::uint64_t bits = bytes.empty() || bytes[0] < 0x80 ? 0 : ~std::uint64_t{0};
         for (std::uint8_t byte : bytes) bits = bits << 8 | byte;
         return PyLong_FromLongLong(static_cast<std::int64_t>(bits));
     }
-    ScalarCallsLease calls;
+    ScalarCallsLease calls(known);
     if (!calls->load_ints()) return nullptr;
     Ref raw = Ref::steal(glue::new_bytes(bytes));
     PyObject* args[] = {raw.get(), calls->big(), Py_True};

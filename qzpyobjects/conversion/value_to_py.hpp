@@ -7,6 +7,7 @@
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/serialization/value.hpp"
+#include "qzpyobjects/conversion/scalar_calls.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
 namespace qzpyobjects::conversion {
@@ -22,10 +23,11 @@ PyObject* ext_to_py_within(std::uint8_t code, qzfastobjects::common::ByteSpan pa
 
 // An aware UTC datetime, to the microsecond (nanoseconds rounded half to even); outside
 // datetime's range, the error datetime.fromtimestamp raises.
-PyObject* timestamp_to_py(const qzfastobjects::serialization::Timestamp& stamp);
+// `known`, when given, are the interpreter's ScalarCalls (as for big_int_to_py).
+PyObject* timestamp_to_py(const qzfastobjects::serialization::Timestamp& stamp, ScalarCalls* known = nullptr);
 
 // int.from_bytes(bytes, 'big', signed=True).
-PyObject* big_int_to_py(qzfastobjects::common::ByteSpan bytes);
+PyObject* big_int_to_py(qzfastobjects::common::ByteSpan bytes, ScalarCalls* known = nullptr);
 
 // The cookie flavour: the first of equal keys wins (later values are not even converted),
 // and embedded fdmap maps are read by the same rule.
