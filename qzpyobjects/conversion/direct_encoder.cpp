@@ -1,5 +1,6 @@
 #include "qzpyobjects/conversion/direct_encoder.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -128,9 +129,44 @@ private:
     }
 
     [[gnu::noinline]] Outcome large_str(PyObject* text, std::size_t depth) {
+        const int ascii = StrUtf8::is_ascii(text);
+        if (ascii < 0) return not_utf8(text, depth);
+        if (!ascii) return wide_str(text, depth);
         StrUtf8 utf8;
-        if (!utf8.read_large(text)) return not_utf8(text, depth);
+        if (!utf8.read_cached(text)) return not_utf8(text, depth);
         return bytes_with_header(wire::kStrForms, utf8.data(), utf8.size());
+    }
+
+    // A large non-ASCII text is encoded a slice at a time, so no whole copy of it is made
+    // beside the output. Its length is known at the end: the widest header is reserved and
+    // the text moved up to the header it takes.
+    Outcome wide_str(PyObject* text, std::size_t depth) {
+        constexpr Py_ssize_t kSlice = Py_ssize_t{1} << 16;
+        constexpr std::size_t kWidest = 5;
+        const std::size_t start = out_.size();
+        out_.commit(out_.claim(kWidest) + kWidest);
+        const Py_ssize_t length = PyUnicode_GetLength(text);
+        for (Py_ssize_t at = 0; at < length; at += kSlice) {
+            Ref slice = Ref::steal(PyUnicode_Substring(text, at, std::min(length, at + kSlice)));
+            Ref utf8 = slice ? Ref::steal(PyUnicode_AsUTF8String(slice.get())) : Ref();
+            if (!utf8) {
+                out_.truncate(start);
+                return not_utf8(text, depth);
+            }
+            out_.append(reinterpret_cast<const std::uint8_t*>(PyBytes_AsString(utf8.get())),
+                        static_cast<std::size_t>(PyBytes_Size(utf8.get())));
+        }
+        const std::size_t n = out_.size() - start - kWidest;
+        if (n > wire::kMaxWireLength) {
+            out_.truncate(start);
+            return Outcome::StepAside;
+        }
+        const std::size_t header = wire::length_size(wire::kStrForms, n);
+        std::uint8_t* base = out_.data() + start;
+        if (header != kWidest) std::memmove(base + header, base + kWidest, n);
+        wire::put_length(base, wire::kStrForms, static_cast<std::uint32_t>(n));
+        out_.truncate(start + header + n);
+        return Outcome::Done;
     }
 
     // Lone surrogates: the general road knows their repair (and raises anything else).
@@ -355,10 +391,13 @@ PyObject* encode_alone(const wire::LengthForms& forms, const char* data, Py_ssiz
     PyTypeObject* type = Py_TYPE(object);
     if (type == &PyBytes_Type && PyBytes_Size(object) >= kLargeAlone)
         return encode_alone(wire::kBinForms, PyBytes_AsString(object), PyBytes_Size(object), outcome);
+    // Only an ASCII text is its own UTF-8; any other is encoded a slice at a time into the
+    // scratch, whose large contents leave it piece by piece.
     if (type != &PyUnicode_Type || !StrUtf8::is_large(object)) return nullptr;
     StrUtf8 utf8;
-    if (utf8.read_large(object)) return encode_alone(wire::kStrForms, utf8.data(), utf8.size(), outcome);
-    PyErr_Clear();  // lone surrogates: the encoder's general road repairs them
+    if (StrUtf8::is_ascii(object) > 0 && utf8.read_cached(object))
+        return encode_alone(wire::kStrForms, utf8.data(), utf8.size(), outcome);
+    PyErr_Clear();  // the encoder's road meets the same error again
     return nullptr;
 }
 

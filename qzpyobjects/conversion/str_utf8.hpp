@@ -23,10 +23,16 @@ public:
         data_ = PyUnicode_AsUTF8AndSize(text, &size_);
         return data_ != nullptr;
     }
-    bool read_large(PyObject* text) {
+    // 1 when `text` is ASCII (it is then its own UTF-8, and reading it attaches nothing),
+    // 0 when not, -1 on error.
+    static int is_ascii(PyObject* text) {
         glue::Ref ascii = glue::Ref::steal(PyObject_CallMethod(text, "isascii", nullptr));
-        if (!ascii) return false;
-        if (ascii.get() == Py_True) return read_cached(text);  // its own bytes: nothing is attached
+        return ascii ? ascii.get() == Py_True : -1;
+    }
+    bool read_large(PyObject* text) {
+        const int ascii = is_ascii(text);
+        if (ascii < 0) return false;
+        if (ascii) return read_cached(text);
         copy_ = glue::Ref::steal(PyUnicode_AsUTF8String(text));
         if (!copy_) return false;
         data_ = PyBytes_AsString(copy_.get());
