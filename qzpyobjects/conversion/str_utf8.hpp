@@ -15,7 +15,12 @@ public:
     // Texts of at least this many code points are large.
     static constexpr Py_ssize_t kLargeText = Py_ssize_t{1} << 14;
 
-    static bool is_large(PyObject* text) { return PyUnicode_GetLength(text) >= kLargeText; }
+    // A str keeps its length in code points where a variable-size object keeps its size,
+    // so Py_SIZE reads it without a call on the path every str takes. It only chooses the
+    // road: both read any text correctly, and a long text is confirmed by the interpreter.
+    static bool is_large(PyObject* text) {
+        return Py_SIZE(text) >= kLargeText && PyUnicode_GetLength(text) >= kLargeText;
+    }
 
     // False with the Python error set (UnicodeEncodeError for lone surrogates).
     bool read(PyObject* text) { return is_large(text) ? read_large(text) : read_cached(text); }
