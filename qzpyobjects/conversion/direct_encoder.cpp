@@ -285,8 +285,10 @@ private:
     }
 
     // Keys repeat across dicts and across calls: their encoded form is kept (KeyForms).
+    // A key of kMaxEncoded code points or more never fits an entry: it skips the lookup.
     Outcome str_key(PyObject* key, std::size_t depth) {
-        if (!keys_) return str(key, depth);
+        if (!keys_ || StrUtf8::length_hint(key) >= static_cast<Py_ssize_t>(KeyForms::kMaxEncoded))
+            return str(key, depth);
         if (const KeyForms::Entry* known = keys_->find(key)) {
             std::uint8_t* p = out_.claim(KeyForms::kMaxEncoded);
             std::memcpy(p, known->encoded, KeyForms::kMaxEncoded);

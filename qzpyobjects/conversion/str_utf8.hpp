@@ -16,10 +16,13 @@ public:
     static constexpr Py_ssize_t kLargeText = Py_ssize_t{1} << 14;
 
     // A str keeps its length in code points where a variable-size object keeps its size,
-    // so Py_SIZE reads it without a call on the path every str takes. It only chooses the
-    // road: both read any text correctly, and a long text is confirmed by the interpreter.
+    // so Py_SIZE reads it without a call on the path every str takes. It only ever chooses
+    // between roads that both read any text correctly.
+    static Py_ssize_t length_hint(PyObject* text) { return Py_SIZE(text); }
+
+    // A long text is confirmed by the interpreter.
     static bool is_large(PyObject* text) {
-        return Py_SIZE(text) >= kLargeText && PyUnicode_GetLength(text) >= kLargeText;
+        return length_hint(text) >= kLargeText && PyUnicode_GetLength(text) >= kLargeText;
     }
 
     // False with the Python error set (UnicodeEncodeError for lone surrogates).
