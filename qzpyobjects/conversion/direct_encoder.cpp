@@ -105,11 +105,20 @@ private:
     // Beyond the signed 64 bits: 2^63 to 2^64 - 1 as unsigned, the rest as a big integer.
     // An exact int's to_bytes runs no code and makes no object a collection counts; only
     // the first lookups of the names it needs might, and the path is held for those.
+    // Numbers of one kind come together: while they are unsigned, the unsigned conversion
+    // is tried first, which costs an error only for the first big one after them.
     [[gnu::noinline]] Outcome wide_integer(PyObject* number, int overflow, std::size_t depth) {
+        std::uint64_t large = 0;
+        if (overflow > 0 && unsigned_first_) {
+            if (unsigned_64(number, large)) return put(wire::put_uint(out_.claim(wire::kMaxHeader), large));
+            unsigned_first_ = false;
+        }
         if (!scalars_ || !scalars_->from_bytes()) hold_path(depth);
         WideIntForm wide;
         switch (wide_int(number, overflow, wide, scalars_)) {
-            case WideInt::Unsigned: return put(wire::put_uint(out_.claim(wire::kMaxHeader), wide.unsigned_value));
+            case WideInt::Unsigned:
+                unsigned_first_ = true;
+                return put(wire::put_uint(out_.claim(wire::kMaxHeader), wide.unsigned_value));
             case WideInt::Failed: return Outcome::Failed;
             case WideInt::Big: break;
         }
@@ -367,6 +376,7 @@ private:
     std::array<PyObject*, kMaxConvertDepth + 1> path_;  // the containers being walked, by depth
     std::size_t held_ = 0;                               // path_[0, held_) hold a reference
     std::uint64_t python_runs_ = 0;                      // moves whenever Python code may have run
+    bool unsigned_first_ = true;                         // the last wide int was unsigned
 };
 
 // A large bytes or str alone is the whole output: sized exactly and written with one copy,

@@ -59,27 +59,6 @@ double nearest_double(PyObject* number) {
     return nearest;
 }
 
-// Where unsigned long has 64 bits, its conversion reads the digits directly; the long
-// long one goes through a byte array.
-bool unsigned_64(PyObject* number, std::uint64_t& out) {
-    if constexpr (sizeof(unsigned long) == sizeof(std::uint64_t)) {
-        const unsigned long value = PyLong_AsUnsignedLong(number);
-        if (value == static_cast<unsigned long>(-1) && PyErr_Occurred()) {
-            PyErr_Clear();
-            return false;
-        }
-        out = value;
-    } else {
-        const unsigned long long value = PyLong_AsUnsignedLongLong(number);
-        if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
-            PyErr_Clear();
-            return false;
-        }
-        out = value;
-    }
-    return true;
-}
-
 // to_bytes(bits // 8 + 1, 'big', signed=True) in one call; `bits` 0 asks bit_length first.
 bool int_to_bytes(PyObject* number, std::size_t bits, ScalarCalls& calls, Ref& holder, ByteSpan& minimal) {
     if (!calls.load_ints()) return false;
@@ -132,6 +111,27 @@ int utc_datetime_to_value(PyObject* datetime, Value& out) {
 }
 
 }  // namespace
+
+// Where unsigned long has 64 bits, its conversion reads the digits directly; the long
+// long one goes through a byte array.
+bool unsigned_64(PyObject* number, std::uint64_t& out) {
+    if constexpr (sizeof(unsigned long) == sizeof(std::uint64_t)) {
+        const unsigned long value = PyLong_AsUnsignedLong(number);
+        if (value == static_cast<unsigned long>(-1) && PyErr_Occurred()) {
+            PyErr_Clear();
+            return false;
+        }
+        out = value;
+    } else {
+        const unsigned long long value = PyLong_AsUnsignedLongLong(number);
+        if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+            PyErr_Clear();
+            return false;
+        }
+        out = value;
+    }
+    return true;
+}
 
 WideInt wide_int(PyObject* number, int overflow, WideIntForm& out, ScalarCalls* known) {
     const bool exact = Py_TYPE(number) == &PyLong_Type;  // its methods cannot be overridden

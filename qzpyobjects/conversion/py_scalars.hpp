@@ -25,6 +25,10 @@ struct WideIntForm {
 };
 WideInt wide_int(PyObject* number, int overflow, WideIntForm& out, ScalarCalls* known = nullptr);
 
+// An int as an unsigned 64-bit number, as PyLong_AsUnsignedLongLong reads it; false (its
+// error discarded) when it does not fit.
+bool unsigned_64(PyObject* number, std::uint64_t& out);
+
 // The UTF-8 of str(object); lone surrogates become U+FFFD (three per surrogate). A str()
 // that raises is reported as unraisable and replaced by "<unprintable T object>".
 std::string str_text(PyObject* object);
