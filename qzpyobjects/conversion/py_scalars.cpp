@@ -115,21 +115,13 @@ int utc_datetime_to_value(PyObject* datetime, Value& out) {
 // Where unsigned long has 64 bits, its conversion reads the digits directly; the long
 // long one goes through a byte array.
 bool unsigned_64(PyObject* number, std::uint64_t& out) {
-    if constexpr (sizeof(unsigned long) == sizeof(std::uint64_t)) {
-        const unsigned long value = PyLong_AsUnsignedLong(number);
-        if (value == static_cast<unsigned long>(-1) && PyErr_Occurred()) {
-            PyErr_Clear();
-            return false;
-        }
-        out = value;
-    } else {
-        const unsigned long long value = PyLong_AsUnsignedLongLong(number);
-        if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
-            PyErr_Clear();
-            return false;
-        }
-        out = value;
+    const std::uint64_t value = sizeof(unsigned long) == sizeof(std::uint64_t) ? PyLong_AsUnsignedLong(number)
+                                                                               : PyLong_AsUnsignedLongLong(number);
+    if (value == std::numeric_limits<std::uint64_t>::max() && PyErr_Occurred()) {
+        PyErr_Clear();
+        return false;
     }
+    out = value;
     return true;
 }
 
