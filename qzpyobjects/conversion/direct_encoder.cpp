@@ -246,17 +246,9 @@ private:
                     break;
                 }
             }
-            if (Outcome r = item(PyList_GetItem(list, i), depth + 1); r != Outcome::Done) return r;
+            if (Outcome r = value(PyList_GetItem(list, i), depth + 1); r != Outcome::Done) return r;
         }
         return Outcome::Done;
-    }
-
-    // An item of an array: numbers first, since long arrays are mostly numbers.
-    [[gnu::always_inline]] Outcome item(PyObject* object, std::size_t depth) {
-        PyTypeObject* type = Py_TYPE(object);
-        if (type == &PyLong_Type) return integer(object, depth);
-        if (type == &PyFloat_Type) return real(PyFloat_AsDouble(object));
-        return value(object, depth);
     }
 
     [[gnu::noinline]] Outcome tuple(PyObject* tuple, std::size_t depth) {
@@ -264,7 +256,7 @@ private:
         if (Outcome header = open(wire::kArrayForms, count, depth); header != Outcome::Done) return header;
         enter(tuple, depth);
         Outcome r = Outcome::Done;
-        for (Py_ssize_t i = 0; i < count && r == Outcome::Done; ++i) r = item(PyTuple_GetItem(tuple, i), depth + 1);
+        for (Py_ssize_t i = 0; i < count && r == Outcome::Done; ++i) r = value(PyTuple_GetItem(tuple, i), depth + 1);
         leave(depth);
         return r;
     }
