@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "qzfastobjects/serialization/civil_time.hpp"
+#include "qzpyobjects/conversion/datetime_state.hpp"
 #include "qzpyobjects/conversion/scalar_calls.hpp"
 #include "qzpyobjects/conversion/str_utf8.hpp"
 #include "qzpyobjects/glue/ref.hpp"
@@ -87,9 +88,9 @@ std::string unprintable(PyObject* object) {
     return "<unprintable " + std::string(text, size) + " object>";
 }
 
-// An exact datetime in timezone.utc, read from the state that __reduce__ gives (the ten
-// bytes it pickles as, then its zone): the whole seconds counted in integers, as
-// timestamp() counts them for UTC. 1 converted, 0 not such a datetime, -1 error.
+// An exact datetime in timezone.utc, read from the state that __reduce__ gives (its packed
+// fields, then its zone): the whole seconds counted in integers, as timestamp() counts them
+// for UTC. 1 converted, 0 not such a datetime, -1 error.
 int utc_datetime_to_value(PyObject* datetime, Value& out) {
     ScalarCallsLease calls;
     if (!calls->load_datetime()) return -1;
@@ -101,12 +102,11 @@ int utc_datetime_to_value(PyObject* datetime, Value& out) {
     if (!state || !PyTuple_Check(state) || PyTuple_Size(state) != 2 || PyTuple_GetItem(state, 1) != calls->utc())
         return 0;
     PyObject* packed = PyTuple_GetItem(state, 0);
-    if (!PyBytes_Check(packed) || PyBytes_Size(packed) != 10) return 0;
-    const auto* b = reinterpret_cast<const std::uint8_t*>(PyBytes_AsString(packed));
-    const std::int64_t secs = qzfastobjects::serialization::seconds_from_civil(b[0] << 8 | b[1], b[2] & 0x7F, b[3],
-                                                                               b[4], b[5], b[6]);
-    const std::uint32_t micros = std::uint32_t{b[7]} << 16 | std::uint32_t{b[8]} << 8 | b[9];
-    out = Timestamp{micros * 1000, secs};
+    if (!PyBytes_Check(packed) || PyBytes_Size(packed) != static_cast<Py_ssize_t>(kDatetimeStateSize)) return 0;
+    const auto t = unpack_datetime_state(reinterpret_cast<const std::uint8_t*>(PyBytes_AsString(packed)));
+    const std::int64_t secs =
+        qzfastobjects::serialization::seconds_from_civil(t.year, t.month, t.day, t.hour, t.minute, t.second);
+    out = Timestamp{t.microsecond * 1000, secs};
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "qzfastobjects/serialization/civil_time.hpp"
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
+#include "qzpyobjects/conversion/datetime_state.hpp"
 #include "qzpyobjects/conversion/ext_to_py.hpp"
 #include "qzpyobjects/conversion/scalar_calls.hpp"
 #include "qzpyobjects/glue/errors.hpp"
@@ -42,22 +43,13 @@ PyObject* timestamp_out_of_range(const ScalarCalls& calls, const Timestamp& stam
 
 }  // namespace
 
-// The datetime is made in one call from its fields packed as the ten bytes of its pickled
-// state (year in two bytes, month, day, hour, minute, second, microsecond in three), which
-// the class takes back without parsing arguments.
 PyObject* timestamp_to_py(const Timestamp& stamp, ScalarCalls* known) {
     ScalarCallsLease calls(known);
     if (!calls->load_datetime()) return nullptr;
     const std::optional<CivilTime> civil = civil_from_timestamp(stamp);
     if (!civil) return timestamp_out_of_range(*calls, stamp);
-    const auto year = static_cast<std::uint16_t>(civil->year);
-    const std::uint32_t micros = civil->microsecond;
-    const char state[] = {static_cast<char>(year >> 8), static_cast<char>(year & 0xFF), static_cast<char>(civil->month),
-                          static_cast<char>(civil->day), static_cast<char>(civil->hour),
-                          static_cast<char>(civil->minute), static_cast<char>(civil->second),
-                          static_cast<char>(micros >> 16), static_cast<char>(micros >> 8 & 0xFF),
-                          static_cast<char>(micros & 0xFF)};
-    Ref packed = Ref::steal(PyBytes_FromStringAndSize(state, sizeof state));
+    const auto state = pack_datetime_state(*civil);
+    Ref packed = Ref::steal(PyBytes_FromStringAndSize(state.data(), state.size()));
     PyObject* args[] = {packed.get(), calls->utc()};
     return packed ? PyObject_Vectorcall(calls->datetime_type(), args, 2, nullptr) : nullptr;
 }
