@@ -27,9 +27,15 @@ using Outcome = DirectOutcome;
 
 // Dict keys and most short strings: a few fixed-size moves inside [from, from + n) cost
 // less than a call to memcpy.
-constexpr std::size_t kShortCopy = 32;
+constexpr std::size_t kShortCopy = 64;
 inline void copy_short(std::uint8_t* to, const char* from, std::size_t n) {
-    if (n >= 16) {
+    if (n >= 32) {
+        std::uint8_t head[32], tail[32];
+        std::memcpy(head, from, 32);
+        std::memcpy(tail, from + n - 32, 32);
+        std::memcpy(to, head, 32);
+        std::memcpy(to + n - 32, tail, 32);
+    } else if (n >= 16) {
         std::uint8_t head[16], tail[16];
         std::memcpy(head, from, 16);
         std::memcpy(tail, from + n - 16, 16);
