@@ -13,6 +13,7 @@
 #include "qzpyobjects/conversion/py_scalars.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
 #include "qzpyobjects/conversion/str_utf8.hpp"
+#include "qzpyobjects/glue/dict_walk.hpp"
 #include "qzpyobjects/glue/inert.hpp"
 #include "qzpyobjects/glue/panic.hpp"
 #include "qzpyobjects/glue/ref.hpp"
@@ -276,16 +277,18 @@ private:
         return r;
     }
 
+    // glue::walk_dict's walk on borrowed entries, its size check made only after Python code
+    // ran: nothing else can change the dict.
     Outcome dict_items(PyObject* dict, Py_ssize_t count, std::size_t depth) {
         Py_ssize_t pos = 0, fetched = 0;
         PyObject *key, *val;
         std::uint64_t runs = python_runs_;
         while (PyDict_Next(dict, &pos, &key, &val)) {
-            if (++fetched > count) glue::panic("dictionary keys changed during iteration");
+            if (++fetched > count) glue::panic(glue::kDictKeysChanged);
             if (Outcome r = pair(key, val, depth + 1); r != Outcome::Done) return r;
             if (runs != python_runs_) {  // only Python code can change the dict under us
                 runs = python_runs_;
-                if (PyDict_Size(dict) != count) glue::panic("dictionary changed size during iteration");
+                if (PyDict_Size(dict) != count) glue::panic(glue::kDictChangedSize);
             }
         }
         return Outcome::Done;

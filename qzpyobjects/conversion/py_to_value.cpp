@@ -2,7 +2,7 @@
 
 #include "qzpyobjects/conversion/py_scalars.hpp"
 #include "qzpyobjects/glue/inert.hpp"
-#include "qzpyobjects/glue/panic.hpp"
+#include "qzpyobjects/glue/dict_walk.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 #include "qzpyobjects/typed/typed_value.hpp"
 
@@ -41,20 +41,13 @@ bool tuple_to_value(PyObject* tuple, std::size_t depth, Value& out) {
 }
 
 bool dict_to_value(PyObject* dict, std::size_t depth, Value& out) {
-    Py_ssize_t start_len = PyDict_Size(dict);
     Map pairs;
-    pairs.reserve(static_cast<std::size_t>(start_len));
-    Py_ssize_t pos = 0, fetched = 0;
-    PyObject *key, *value;
-    for (;;) {
-        if (PyDict_Size(dict) != start_len) glue::panic("dictionary changed size during iteration");
-        if (!PyDict_Next(dict, &pos, &key, &value)) break;
-        if (++fetched > start_len) glue::panic("dictionary keys changed during iteration");
-        Ref hold_key = Ref::borrow(key), hold_value = Ref::borrow(value);
-        pairs.emplace_back();
-        if (!py_to_value(key, depth + 1, pairs.back().first)) return false;
-        if (!py_to_value(value, depth + 1, pairs.back().second)) return false;
-    }
+    pairs.reserve(static_cast<std::size_t>(PyDict_Size(dict)));
+    const bool converted = glue::walk_dict(dict, [&](PyObject* key, PyObject* value) {
+        auto& pair = pairs.emplace_back();
+        return py_to_value(key, depth + 1, pair.first) && py_to_value(value, depth + 1, pair.second);
+    });
+    if (!converted) return false;
     out = std::move(pairs);
     return true;
 }

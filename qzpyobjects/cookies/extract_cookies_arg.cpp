@@ -9,8 +9,8 @@
 #include "qzpyobjects/conversion/msgpack_roads.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
 #include "qzpyobjects/cookies/cookies_class.hpp"
+#include "qzpyobjects/glue/dict_walk.hpp"
 #include "qzpyobjects/glue/errors.hpp"
-#include "qzpyobjects/glue/panic.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
 namespace qzpyobjects::cookies {
@@ -27,26 +27,6 @@ constexpr bool kTwoStep = true;
 #else
 constexpr bool kTwoStep = false;
 #endif
-
-// Calls take(key, value) on every entry in the dict's own order, until one call returns
-// false (a Python error set): then false. A dict that changes under the walk (a conversion
-// may run Python code) is an internal fault, as it would be for any iteration over it.
-template <class Take>
-bool walk_cookie_dict(PyObject* dict, Take take) {
-    const Py_ssize_t size = PyDict_Size(dict);
-    Py_ssize_t remaining = size;
-    Py_ssize_t position = 0;
-    for (;;) {
-        if (PyDict_Size(dict) != size) glue::panic("dictionary changed size during iteration");
-        if (remaining < 0) glue::panic("dictionary keys changed during iteration");
-        PyObject* key = nullptr;
-        PyObject* value = nullptr;
-        if (!PyDict_Next(dict, &position, &key, &value)) return true;
-        --remaining;
-        const Ref held_key = Ref::borrow(key), held_value = Ref::borrow(value);
-        if (!take(held_key.get(), held_value.get())) return false;
-    }
-}
 
 std::optional<Store> raised(const ser::WireError& error) {
     glue::raise(error);
@@ -70,7 +50,7 @@ std::optional<Store> write_cookie_dict(PyObject* dict) {
         ends.push_back(encoded.size());
         return true;
     };
-    if (!walk_cookie_dict(dict, [&](PyObject* key, PyObject* value) { return append(key) && append(value); }))
+    if (!glue::walk_dict(dict, [&](PyObject* key, PyObject* value) { return append(key) && append(value); }))
         return std::nullopt;
     if (refused) return raised(qzfastobjects::fdmap::fdmap_value_error(*refused));
 
@@ -83,7 +63,7 @@ std::optional<Store> write_cookie_dict(PyObject* dict) {
 std::optional<Store> write_cookie_dict_two_step(PyObject* dict) {
     qzfastobjects::serialization::Map pairs;
     pairs.reserve(static_cast<std::size_t>(PyDict_Size(dict)));
-    const bool converted = walk_cookie_dict(dict, [&](PyObject* key, PyObject* value) {
+    const bool converted = glue::walk_dict(dict, [&](PyObject* key, PyObject* value) {
         auto& pair = pairs.emplace_back();
         return conversion::py_to_value(key, 0, pair.first) && conversion::py_to_value(value, 0, pair.second);
     });

@@ -6,7 +6,7 @@
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/members.hpp"
-#include "qzpyobjects/glue/panic.hpp"
+#include "qzpyobjects/glue/dict_walk.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
 namespace qzpyobjects::domain {
@@ -31,19 +31,13 @@ bool convert(PyObject* object, DictArg& out) {
 // Keys are str, values signed 64-bit integers; their conversion errors carry no note. A value
 // converts through __index__, which may run code that changes the dict: that is a fault.
 bool fill_from_dict(PyObject* dict, core::DomainValueMap& map) {
-    const Py_ssize_t start_size = PyDict_Size(dict);
-    Py_ssize_t position = 0, fetched = 0;
-    PyObject *key, *value;
-    for (;;) {
-        if (PyDict_Size(dict) != start_size) glue::panic("dictionary changed size during iteration");
-        if (!PyDict_Next(dict, &position, &key, &value)) return true;
-        if (++fetched > start_size) glue::panic("dictionary keys changed during iteration");
-        glue::Ref hold_key = glue::Ref::borrow(key), hold_value = glue::Ref::borrow(value);
+    return glue::walk_dict(dict, [&](PyObject* key, PyObject* value) {
         std::string_view text;
         std::int64_t number = 0;
         if (!glue::convert(key, text) || !glue::convert(value, number)) return false;
         map.add(text, number);
-    }
+        return true;
+    });
 }
 
 constexpr auto construct = glue::constructor("DomainMatcherDict", {"pattern_map"},
