@@ -1,9 +1,11 @@
 #pragma once
-// REQUEST_URL_SCRATCH: this thread's text buffer for the URL of a request frame being
-// written, reused so that a frame costs no allocation for its URL text.
+// This thread's text buffer for the URL of a request frame being written, reused so that a
+// frame costs no allocation for its URL text.
 
 #include <cstddef>
 #include <string>
+
+#include "qzfastobjects/common/thread_lease.hpp"
 
 namespace qzfastobjects::message {
 
@@ -11,23 +13,21 @@ namespace qzfastobjects::message {
 // for the thread's lifetime.
 inline constexpr std::size_t kMaxKeptUrlScratch = std::size_t{64} << 10;
 
-// Exclusive use of the thread's buffer for one frame write, empty when taken and handed
-// back when the lease ends (error paths included). A nested lease, which no frame writer
-// takes, gets a buffer of its own rather than share one mid-write.
-class UrlScratchLease {
+inline void reset_url_text(std::string& text) {
+    text.clear();
+    if (text.capacity() > kMaxKeptUrlScratch) std::string().swap(text);  // assignment keeps the storage
+}
+
+// Exclusive use of the thread's buffer for one frame write (common::ThreadLease).
+class UrlScratchLease : public common::ThreadLease<std::string, &reset_url_text> {
 public:
-    UrlScratchLease();
-    ~UrlScratchLease();
-    UrlScratchLease(const UrlScratchLease&) = delete;
-    UrlScratchLease& operator=(const UrlScratchLease&) = delete;
-
-    std::string& text() { return text_; }
-
-private:
-    std::string text_;
+    std::string& text() { return object(); }
 };
 
 // Capacity the thread's buffer keeps between writes (for tests of the bound).
-std::size_t url_scratch_capacity();
+inline std::size_t url_scratch_capacity() {
+    const std::string* kept = UrlScratchLease::kept();
+    return kept ? kept->capacity() : 0;
+}
 
 }  // namespace qzfastobjects::message

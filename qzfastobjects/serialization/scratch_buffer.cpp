@@ -5,21 +5,6 @@
 #include <new>
 
 namespace qzfastobjects::serialization {
-namespace {
-
-// Trivially destructible, so they can still be read while the thread's storage is torn
-// down, after the buffer itself is gone.
-thread_local bool scratch_released = false;
-thread_local bool scratch_leased = false;
-
-struct ScratchCell {
-    ScratchBuffer buffer;
-    ~ScratchCell() { scratch_released = true; }
-};
-
-thread_local ScratchCell MSGPACK_ENCODE_SCRATCH;
-
-}  // namespace
 
 ScratchBuffer::~ScratchBuffer() { std::free(begin_); }
 
@@ -60,23 +45,9 @@ void ScratchBuffer::drain_to(std::uint8_t* destination) {
     at_ = begin_;
 }
 
-// The shared buffer is always left empty by the lease before, so there is nothing to reset.
-ScratchLease::ScratchLease() : buffer_(&own_), leased_(nullptr) {
-    if (scratch_leased || scratch_released) return;
-    scratch_leased = true;
-    leased_ = &scratch_leased;
-    buffer_ = &MSGPACK_ENCODE_SCRATCH.buffer;
-}
-
-// Through the saved address: the thread's storage is looked up once per lease.
-ScratchLease::~ScratchLease() {
-    if (!leased_) return;
-    buffer_->reset();
-    *leased_ = false;
-}
-
 std::size_t thread_scratch_capacity() {
-    return scratch_released ? 0 : MSGPACK_ENCODE_SCRATCH.buffer.capacity();
+    const ScratchBuffer* kept = ScratchLease::kept();
+    return kept ? kept->capacity() : 0;
 }
 
 }  // namespace qzfastobjects::serialization

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "qzfastobjects/common/thread_lease.hpp"
+
 namespace qzfastobjects::serialization {
 
 class ScratchBuffer {
@@ -73,23 +75,12 @@ private:
     std::uint8_t* end_ = nullptr;
 };
 
-// This thread's buffer for one top-level encoding, empty at the start and reset when the
-// lease ends. An encoding nested in another on the same thread (Python code run by a
-// conversion may encode again), or one made after the thread's storage was torn down,
-// gets a buffer of its own.
-class ScratchLease {
+inline void reset_scratch(ScratchBuffer& buffer) { buffer.reset(); }
+
+// This thread's buffer for one top-level encoding (common::ThreadLease).
+class ScratchLease : public common::ThreadLease<ScratchBuffer, &reset_scratch> {
 public:
-    ScratchLease();
-    ~ScratchLease();
-    ScratchLease(const ScratchLease&) = delete;
-    ScratchLease& operator=(const ScratchLease&) = delete;
-
-    ScratchBuffer& buffer() { return *buffer_; }
-
-private:
-    ScratchBuffer* buffer_;
-    bool* leased_;  // the thread's lease flag while its buffer is lent, else nullptr
-    ScratchBuffer own_;
+    ScratchBuffer& buffer() { return object(); }
 };
 
 // The capacity this thread's buffer keeps between encodings (0 before the first).
