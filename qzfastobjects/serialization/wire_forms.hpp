@@ -211,11 +211,8 @@ constexpr MarkerShape marker_shape(std::uint8_t m) {
         case marker::kUInt16: case marker::kInt16: return {0, 2, 0};
         case marker::kFloat32: case marker::kUInt32: case marker::kInt32: return {0, 4, 0};
         case marker::kFloat64: case marker::kUInt64: case marker::kInt64: return {0, 8, 0};
-        case marker::kFixExt1: return {0, 2, 0};
-        case marker::kFixExt2: return {0, 3, 0};
-        case marker::kFixExt4: return {0, 5, 0};
-        case marker::kFixExt8: return {0, 9, 0};
-        case marker::kFixExt16: return {0, 17, 0};
+        case marker::kFixExt1: case marker::kFixExt2: case marker::kFixExt4: case marker::kFixExt8:
+        case marker::kFixExt16: return {0, static_cast<std::uint8_t>(1 + fixext_length(m)), 0};
         case marker::kArray16: return {2, 0, 1};
         case marker::kArray32: return {4, 0, 1};
         case marker::kMap16: return {2, 0, 2};
@@ -224,7 +221,7 @@ constexpr MarkerShape marker_shape(std::uint8_t m) {
     }
 }
 
-// marker_shape of 0xC0 + i at [i], for loops that look one up per value.
+// marker_shape of 0xC0 + i at [i]: one load for loops that look one up per value.
 inline constexpr auto kMarkerShapes = [] {
     std::array<MarkerShape, 0x20> shapes{};
     for (std::size_t i = 0; i < shapes.size(); ++i) shapes[i] = marker_shape(static_cast<std::uint8_t>(marker::kNil + i));
