@@ -37,7 +37,7 @@ Result<void, MsgpackError> skip_value(const std::uint8_t* bytes, std::size_t end
         } else if (m == mk::kReserved) {
             return Unexpected(MsgpackError::ReservedMarker);
         } else {
-            const wire::MarkerShape shape = wire::kMarkerShapes[m - mk::kNil];
+            const wire::MarkerShape shape = wire::marker_shape(m);
             if (end - pos < shape.field) return Unexpected(MsgpackError::Truncated);
             std::uint64_t field = shape.field == 0 ? 0 : wire::load_field(bytes + pos, shape.field);
             pos += shape.field;

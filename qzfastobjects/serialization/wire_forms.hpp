@@ -5,7 +5,6 @@
 // header writers and the decode loop take their markers and sizes from here, so none can
 // disagree with another.
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -199,7 +198,9 @@ struct MarkerShape {
     std::uint8_t per_item = 0;  // 0: the field is a byte length; 1 or 2: values per counted item
 };
 
-constexpr MarkerShape marker_shape(std::uint8_t m) {
+// Inlined so that a loop over markers compiles to one jump per marker with its shape's
+// constants folded in, as a hand-written switch would.
+[[gnu::always_inline]] constexpr MarkerShape marker_shape(std::uint8_t m) {
     switch (m) {
         case marker::kBin8: case marker::kStr8: return {1, 0, 0};
         case marker::kBin16: case marker::kStr16: return {2, 0, 0};
@@ -220,12 +221,5 @@ constexpr MarkerShape marker_shape(std::uint8_t m) {
         default: return {};  // nil, false, true (and the reserved marker, which has no value)
     }
 }
-
-// marker_shape of 0xC0 + i at [i]: one load for loops that look one up per value.
-inline constexpr auto kMarkerShapes = [] {
-    std::array<MarkerShape, 0x20> shapes{};
-    for (std::size_t i = 0; i < shapes.size(); ++i) shapes[i] = marker_shape(static_cast<std::uint8_t>(marker::kNil + i));
-    return shapes;
-}();
 
 }  // namespace qzfastobjects::serialization::wire
