@@ -23,19 +23,10 @@ namespace detail {
 // The text of a well-formed string at `pos`, moving past it; none, with `pos` unchanged,
 // for anything else.
 inline std::optional<std::string_view> read_plain_str(common::ByteSpan bytes, std::size_t& pos) {
-    namespace mk = serialization::wire::marker;
-    const std::uint8_t marker = bytes[pos];
-    std::size_t header = 1;
-    std::size_t length = 0;
-    if (serialization::wire::is_fixstr(marker)) {
-        length = marker & 0x1F;
-    } else if (marker >= mk::kStr8 && marker <= mk::kStr32) {
-        header = 1 + (std::size_t{1} << (marker - mk::kStr8));
-        if (bytes.size() - pos < header) return std::nullopt;
-        length = static_cast<std::size_t>(common::get_be(bytes.data() + pos + 1, static_cast<unsigned>(header - 1)));
-    } else {
-        return std::nullopt;
-    }
+    namespace wire = serialization::wire;
+    const std::size_t header = wire::length_header_size(wire::kStrForms, bytes[pos]);
+    if (header == 0 || bytes.size() - pos < header) return std::nullopt;
+    const std::size_t length = wire::read_length(wire::kStrForms, bytes.data() + pos, header);
     if (bytes.size() - pos - header < length) return std::nullopt;
     const std::uint8_t* text = bytes.data() + pos + header;
     // The prefix check directly: one call per key, not two.

@@ -22,12 +22,9 @@ struct ExtValue {
 inline std::optional<ExtValue> read_ext_value(common::ByteSpan bytes) {
     namespace wire = serialization::wire;
     if (bytes.empty()) return std::nullopt;
-    const std::uint8_t marker = bytes[0];
-    const std::size_t header = wire::ext_header_length(marker);
+    const std::size_t header = wire::ext_header_length(bytes[0]);
     if (header == 0 || bytes.size() < header) return std::nullopt;
-    const std::size_t length = wire::is_fixext(marker)
-                                   ? wire::fixext_length(marker)
-                                   : static_cast<std::size_t>(common::get_be(bytes.data() + 1, static_cast<unsigned>(header - 2)));
+    const std::size_t length = wire::read_ext_length(bytes.data(), header);
     if (bytes.size() - header < length) return std::nullopt;
     return ExtValue{bytes[header - 1], bytes.subspan(header, length), header + length};
 }

@@ -24,12 +24,10 @@ std::size_t smallest_length(std::uint64_t count) { return wire::length_size(wire
 
 Result<MapHeader, WireError> read_map_header(ByteSpan bytes) {
     if (bytes.empty()) return Unexpected(WireError::truncated());
-    const std::uint8_t first = bytes[0];
-    const std::size_t length = wire::map_header_length(first);
+    const std::size_t length = wire::map_header_length(bytes[0]);
     if (length == 0) return Unexpected(WireError::invalid("set_path: not a msgpack map"));
-    if (wire::is_fixmap(first)) return MapHeader{first & 0x0Fu, 1};
     if (bytes.size() < length) return Unexpected(WireError::truncated());
-    return MapHeader{common::get_be(bytes.data() + 1, static_cast<unsigned>(length - 1)), length};
+    return MapHeader{wire::read_length(wire::kMapForms, bytes.data(), length), length};
 }
 
 std::size_t map_header_size(std::uint8_t old_header, std::uint64_t count) {
@@ -43,7 +41,7 @@ Result<void, WireError> write_map_header(std::uint8_t old_header, std::uint64_t 
     if (length == smallest_length(count)) {
         serialization::write_map_header(out, static_cast<std::uint32_t>(count));
     } else {
-        out.push_back(length == 5 ? wire::marker::kMap32 : wire::marker::kMap16);
+        out.push_back(length == 5 ? wire::kMapForms.m32 : wire::kMapForms.m16);
         common::put_be(out, count, static_cast<unsigned>(length - 1));
     }
     return {};

@@ -16,7 +16,6 @@ using common::WireError;
 
 inline constexpr std::string_view kUnsupportedVersion = "Unsupported version";  // decoders read version 0 only
 inline constexpr std::string_view kVersionRange = "version must be 0..3";       // the writers' two bits
-inline constexpr std::string_view kInvalidUtf8 = "invalid utf-8";
 // An unassigned code when reading; an explicit name above 255 bytes when writing.
 inline constexpr std::string_view kBadTransport = "transport";
 inline constexpr std::string_view kBadMethod = "method";

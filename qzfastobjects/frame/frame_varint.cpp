@@ -15,10 +15,10 @@ constexpr std::uint8_t width_bits(std::size_t width) {
 
 }  // namespace
 
-Result<FrameVarint, WireError> read_frame_varint(common::ByteSpan bytes) {
-    if (bytes.empty()) return Unexpected(WireError::truncated());
+std::optional<FrameVarint> read_frame_varint(common::ByteSpan bytes) {
+    if (bytes.empty()) return std::nullopt;
     const std::size_t width = frame_varint_width(bytes[0]);
-    if (bytes.size() < width) return Unexpected(WireError::truncated());
+    if (bytes.size() < width) return std::nullopt;
     const std::uint64_t field = common::get_be(bytes.data(), static_cast<unsigned>(width));
     const unsigned value_bits = static_cast<unsigned>(width * 8 - 2);
     return FrameVarint{field & ((std::uint64_t{1} << value_bits) - 1), width};

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/frame/frame_messages.hpp"
@@ -36,8 +37,9 @@ constexpr std::size_t frame_varint_size(std::uint64_t value) {
 }
 
 // Reads the integer at the start of `bytes`; any width is accepted, so an over-long form
-// reads as the same value. Truncated when the bytes end before the field does.
-Result<FrameVarint, WireError> read_frame_varint(common::ByteSpan bytes);
+// reads as the same value. None when the bytes end before the field does (the shape of
+// common::read_quic_varint, so a common::ByteCursor reads either).
+std::optional<FrameVarint> read_frame_varint(common::ByteSpan bytes);
 
 // Appends the shortest form of `value`; 2^62 or more is TooLarge and appends nothing.
 Result<void, WireError> write_frame_varint(common::Bytes& out, std::uint64_t value);

@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
+#include "qzfastobjects/common/byte_cursor.hpp"
 #include "qzfastobjects/frame/frame_messages.hpp"
 #include "qzfastobjects/frame/frame_varint.hpp"
-#include "qzfastobjects/frame/header_cursor.hpp"
 
 namespace qzfastobjects::frame {
 namespace {
@@ -103,7 +103,7 @@ std::uint8_t descriptor_of(const RequestFrameHeader& header) {
 }
 
 Result<std::string_view, WireError> read_name(const NameSlot& slot, std::uint8_t flags, unsigned code,
-                                              std::uint8_t length, HeaderCursor& cursor) {
+                                              std::uint8_t length, common::ByteCursor& cursor) {
     if (flags & slot.base_bit) return slot.base;
     if (flags & slot.coded_bit) {
         const auto name = name_of_wire_code(slot.table, code);
@@ -114,7 +114,7 @@ Result<std::string_view, WireError> read_name(const NameSlot& slot, std::uint8_t
 }
 
 // A URL or cookie section: a big-endian length of the given width code, then the bytes.
-Result<common::ByteSpan, WireError> read_sized(HeaderCursor& cursor, unsigned width_code) {
+Result<common::ByteSpan, WireError> read_sized(common::ByteCursor& cursor, unsigned width_code) {
     const std::uint64_t length = QZ_TRY(cursor.big_endian(1u << width_code));
     return cursor.take(length);
 }
@@ -153,7 +153,7 @@ Result<void, WireError> encode_request_header(const RequestFrameHeader& header, 
 }
 
 Result<RequestFrameHeader, WireError> decode_request_header(common::ByteSpan bytes) {
-    HeaderCursor cursor(bytes);
+    common::ByteCursor cursor(bytes);
     const std::uint8_t flags = QZ_TRY(cursor.byte());
     if (flags > kMaxFlags) return Unexpected(WireError::invalid(kUnsupportedVersion));
     const std::uint8_t code_byte = has_code_byte(flags) ? QZ_TRY(cursor.byte()) : 0;
@@ -173,7 +173,7 @@ Result<RequestFrameHeader, WireError> decode_request_header(common::ByteSpan byt
     // Bit 0 alone means nothing: only 0x80 with it clear declares a length.
     if ((descriptor & (kBodyBit | kToEndBit)) == kBodyBit) {
         header.payload_mode = PayloadMode::Declared;
-        header.declared_length = QZ_TRY(cursor.frame_varint());
+        header.declared_length = QZ_TRY(cursor.varint(read_frame_varint));
     } else {
         header.payload_mode = (descriptor & kBodyBit) ? PayloadMode::ToEnd : PayloadMode::None;
     }

@@ -1,8 +1,8 @@
 #include "qzfastobjects/frame/response_header.hpp"
 
+#include "qzfastobjects/common/byte_cursor.hpp"
 #include "qzfastobjects/frame/frame_messages.hpp"
 #include "qzfastobjects/frame/frame_varint.hpp"
-#include "qzfastobjects/frame/header_cursor.hpp"
 
 namespace qzfastobjects::frame {
 namespace {
@@ -54,8 +54,8 @@ Result<void, WireError> check_sizes(const ResponseFrameHeader& header, const Com
 
 // The command of a first byte whose kind is integer, text or bytes.
 Result<CommandView, WireError> read_command(CommandKind kind, std::uint8_t nibble, bool inline_form,
-                                            HeaderCursor& cursor) {
-    const std::uint64_t number = inline_form ? nibble : QZ_TRY(cursor.frame_varint());
+                                            common::ByteCursor& cursor) {
+    const std::uint64_t number = inline_form ? nibble : QZ_TRY(cursor.varint(read_frame_varint));
     switch (kind) {
         case CommandKind::Int: return CommandView(std::in_place_index<1>, number);
         case CommandKind::Str: return CommandView(std::in_place_index<2>, QZ_TRY(cursor.text(number)));
@@ -91,7 +91,7 @@ Result<void, WireError> encode_response_header(const ResponseFrameHeader& header
 }
 
 Result<ResponseFrameHeader, WireError> decode_response_header(common::ByteSpan bytes) {
-    HeaderCursor cursor(bytes);
+    common::ByteCursor cursor(bytes);
     const std::uint8_t first = QZ_TRY(cursor.byte());
     if (first > kMaxFirstByte) return Unexpected(WireError::invalid(kUnsupportedVersion));
     const auto kind = static_cast<CommandKind>(first >> kKindShift);
@@ -109,14 +109,14 @@ Result<ResponseFrameHeader, WireError> decode_response_header(common::ByteSpan b
         if (flag_form) flags = nibble;
     }
     if (flags & kCookiesBit) {
-        const std::uint64_t length = QZ_TRY(cursor.frame_varint());
+        const std::uint64_t length = QZ_TRY(cursor.varint(read_frame_varint));
         header.cookies = QZ_TRY(cursor.take(length));
     }
     if ((flags & kBodyBit) && (flags & kToEndBit)) {
         header.payload_mode = PayloadMode::ToEnd;
     } else if (flags & kBodyBit) {
         header.payload_mode = PayloadMode::Declared;
-        header.declared_length = QZ_TRY(cursor.frame_varint());
+        header.declared_length = QZ_TRY(cursor.varint(read_frame_varint));
     }
     header.version = 0;
     header.header_length = cursor.position();

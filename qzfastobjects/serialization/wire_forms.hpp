@@ -92,6 +92,8 @@ inline constexpr LengthForms kStrForms{marker::kFixStr, 32, marker::kStr8, marke
 inline constexpr LengthForms kBinForms{0, 0, marker::kBin8, marker::kBin16, marker::kBin32};
 inline constexpr LengthForms kArrayForms{marker::kFixArray, 16, 0, marker::kArray16, marker::kArray32};
 inline constexpr LengthForms kMapForms{marker::kFixMap, 16, 0, marker::kMap16, marker::kMap32};
+// The payload length of an extension; its fix forms (fixext) are apart, being by length.
+inline constexpr LengthForms kExtForms{0, 0, marker::kExt8, marker::kExt16, marker::kExt32};
 
 inline std::uint8_t* put_length(std::uint8_t* p, const LengthForms& forms, std::uint32_t n) {
     if (n < forms.fix_limit) return put_byte(p, static_cast<std::uint8_t>(forms.fix_base | n));
@@ -121,15 +123,12 @@ inline std::uint8_t fixext_marker(std::size_t length) {
 
 inline std::uint8_t* put_ext_header(std::uint8_t* p, std::uint8_t code, std::uint32_t length) {
     if (std::uint8_t fix = fixext_marker(length)) return put_byte(put_byte(p, fix), code);
-    if (length < 0x100) p = be::store<std::uint8_t>(put_byte(p, marker::kExt8), static_cast<std::uint8_t>(length));
-    else if (length < 0x10000) p = be::store<std::uint16_t>(put_byte(p, marker::kExt16), static_cast<std::uint16_t>(length));
-    else p = be::store<std::uint32_t>(put_byte(p, marker::kExt32), length);
-    return put_byte(p, code);
+    return put_byte(put_length(p, kExtForms, length), code);
 }
 
 inline std::size_t ext_header_size(std::size_t length) {
     if (fixext_marker(length) != 0) return 2;
-    return length < 0x100 ? 3 : length < 0x10000 ? 4 : 6;
+    return length_size(kExtForms, length) + 1;
 }
 
 // A 256-bit identifier is always ext8 with length 32, never fixext: peers match on these
@@ -143,24 +142,84 @@ inline std::uint8_t* put_u256(std::uint8_t* p, const std::uint8_t* bytes) {
 
 inline constexpr std::uint64_t kMaxWireLength = 0xFFFFFFFF;
 
-// Reading side: what a value's first byte opens, for readers that look before they decode.
+// Reading side, for readers that look before they decode or step over values without
+// the decode loop.
+
+// What a value's first byte opens.
 constexpr bool is_fixmap(std::uint8_t m) { return (m & 0xF0) == marker::kFixMap; }
 constexpr bool is_map_marker(std::uint8_t m) { return is_fixmap(m) || m == marker::kMap16 || m == marker::kMap32; }
 constexpr bool is_fixstr(std::uint8_t m) { return (m & 0xE0) == marker::kFixStr; }
 constexpr bool is_fixext(std::uint8_t m) { return m >= marker::kFixExt1 && m <= marker::kFixExt16; }
 constexpr bool is_ext_marker(std::uint8_t m) { return is_fixext(m) || (m >= marker::kExt8 && m <= marker::kExt32); }
 
+// Header bytes (1, 2, 3 or 5) of a length header of `forms` that starts with `m`; 0 for a
+// marker of another kind.
+constexpr std::size_t length_header_size(const LengthForms& forms, std::uint8_t m) {
+    if (forms.fix_limit != 0 && (m & ~(forms.fix_limit - 1)) == forms.fix_base) return 1;
+    if (forms.m8 != 0 && m == forms.m8) return 2;
+    return m == forms.m16 ? 3 : m == forms.m32 ? 5 : 0;
+}
+
+// A big-endian length or count field of 1, 2 or 4 bytes at `p`.
+inline std::uint32_t load_field(const std::uint8_t* p, unsigned width) {
+    return width == 1 ? *p : width == 2 ? be::load16(p) : be::load32(p);
+}
+
+// The length or count a header of `forms` holds, given its `size` from length_header_size
+// and that many bytes at `header`.
+inline std::uint32_t read_length(const LengthForms& forms, const std::uint8_t* header, std::size_t size) {
+    if (size == 1) return header[0] & (forms.fix_limit - 1);
+    return load_field(header + 1, static_cast<unsigned>(size - 1));
+}
+
 // Header bytes of a map (1, 3 or 5), and of an extension value up to and including its
 // type byte (2, 3, 4 or 6); 0 for a marker of another kind.
-constexpr std::size_t map_header_length(std::uint8_t m) {
-    return is_fixmap(m) ? 1 : m == marker::kMap16 ? 3 : m == marker::kMap32 ? 5 : 0;
-}
+constexpr std::size_t map_header_length(std::uint8_t m) { return length_header_size(kMapForms, m); }
 constexpr std::size_t ext_header_length(std::uint8_t m) {
     if (is_fixext(m)) return 2;
-    return m == marker::kExt8 ? 3 : m == marker::kExt16 ? 4 : m == marker::kExt32 ? 6 : 0;
+    const std::size_t length_header = length_header_size(kExtForms, m);
+    return length_header == 0 ? 0 : length_header + 1;
 }
 
 // Payload bytes of a fixext marker: 1, 2, 4, 8 or 16.
 constexpr std::size_t fixext_length(std::uint8_t m) { return std::size_t{1} << (m - marker::kFixExt1); }
+
+// Payload bytes of the extension value whose header (ext_header_length bytes) is at `header`.
+inline std::size_t read_ext_length(const std::uint8_t* header, std::size_t size) {
+    return is_fixext(header[0]) ? fixext_length(header[0]) : read_length(kExtForms, header, size - 1);
+}
+
+// What follows a marker of 0xC0..0xDF: `field` bytes of big-endian length or count, then
+// `fixed` bytes every value of the marker has (a number, an ext's type byte, a fixext's type
+// and payload), then the variable part the field measures.
+struct MarkerShape {
+    std::uint8_t field = 0;
+    std::uint8_t fixed = 0;
+    std::uint8_t per_item = 0;  // 0: the field is a byte length; 1 or 2: values per counted item
+};
+
+// Inlined so that a loop over markers compiles to one jump per marker with its shape's
+// constants folded in, as a hand-written switch would.
+[[gnu::always_inline]] constexpr MarkerShape marker_shape(std::uint8_t m) {
+    switch (m) {
+        case marker::kBin8: case marker::kStr8: return {1, 0, 0};
+        case marker::kBin16: case marker::kStr16: return {2, 0, 0};
+        case marker::kBin32: case marker::kStr32: return {4, 0, 0};
+        case marker::kExt8: return {1, 1, 0};
+        case marker::kExt16: return {2, 1, 0};
+        case marker::kExt32: return {4, 1, 0};
+        case marker::kUInt8: case marker::kInt8: return {0, 1, 0};
+        case marker::kUInt16: case marker::kInt16: return {0, 2, 0};
+        case marker::kFloat32: case marker::kUInt32: case marker::kInt32: return {0, 4, 0};
+        case marker::kFloat64: case marker::kUInt64: case marker::kInt64: return {0, 8, 0};
+        case marker::kFixExt1: case marker::kFixExt2: case marker::kFixExt4: case marker::kFixExt8:
+        case marker::kFixExt16: return {0, static_cast<std::uint8_t>(1 + fixext_length(m)), 0};
+        case marker::kArray16: return {2, 0, 1};
+        case marker::kArray32: return {4, 0, 1};
+        case marker::kMap16: return {2, 0, 2};
+        case marker::kMap32: return {4, 0, 2};
+        default: return {};  // nil, false, true (and the reserved marker, which has no value)
+    }
+}
 
 }  // namespace qzfastobjects::serialization::wire

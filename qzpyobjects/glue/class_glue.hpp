@@ -109,7 +109,7 @@ public:
 
     static bool check(PyObject* object) { return PyObject_TypeCheck(object, type()); }
 
-    // ClassNewOfType: wraps a native value into a new instance of `type`.
+    // Wraps a native value into a new instance of `type`.
     static PyObject* wrap_of_type(PyTypeObject* type, Native value) {
         PyObject* self = native_base_new(type);
         if (!self) return nullptr;
@@ -119,7 +119,7 @@ public:
         object->owner_thread = current_thread_id();
         return self;
     }
-    // ClassNew.
+    // Wraps a native value into a new instance of the class itself.
     static PyObject* wrap(Native value) { return wrap_of_type(type(), std::move(value)); }
 
     // Read access to an immutable class's value: no flag involved.
@@ -178,7 +178,7 @@ private:
 
 }  // namespace qzpyobjects::glue
 
-// Adds a class to the module under its Python name (AddClass).
+// Adds a class to the module under its Python name.
 template <class Class>
 bool qzpyobjects::glue::add_class(PyObject* module) {
     PyTypeObject* type = Class::type_or_null();

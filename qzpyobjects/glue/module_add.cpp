@@ -55,7 +55,7 @@ bool module_add_int(PyObject* module, const char* name, long value) {
 
 bool add_module_items(PyObject* module, std::span<const ModuleItem> items) {
     for (const ModuleItem& item : items)
-        if (item.add && !item.add(module)) return false;
+        if (!item.add(module)) return false;
     return true;
 }
 

@@ -10,21 +10,19 @@
 
 namespace qzpyobjects::glue {
 
-// Appends `name` to __all__, then sets the attribute (ModuleAdd).
+// Appends `name` to __all__, then sets the attribute.
 bool module_add(PyObject* module, const char* name, PyObject* value);
 // Creates the function object of a static record and adds it under its own __name__.
 bool module_add_function(PyObject* module, PyMethodDef* record);
 // A new int under `name`.
 bool module_add_int(PyObject* module, const char* name, long value);
 
-// One row of the module's table: adds exactly one name. A row whose item is not built yet
-// keeps the name's place in the order and adds nothing.
+// One row of the module's table: adds exactly one name.
 struct ModuleItem {
     bool (*add)(PyObject* module) = nullptr;
-    const char* not_built_yet = nullptr;
 };
 
-// Adds the rows in order, stopping at the first error (ModuleInit).
+// Adds the rows in order, stopping at the first error.
 bool add_module_items(PyObject* module, std::span<const ModuleItem> items);
 
 // A text usable as a template argument: the name of a constant row.
@@ -56,6 +54,5 @@ template <FixedName Name, long Value>
 constexpr ModuleItem int_item() { return {&add_int<Name, Value>}; }
 // Any other single name (an exception type, say): `add` adds it through module_add.
 constexpr ModuleItem item(bool (*add)(PyObject* module)) { return {add}; }
-constexpr ModuleItem not_built_yet(const char* name) { return {nullptr, name}; }
 
 }  // namespace qzpyobjects::glue

@@ -34,7 +34,7 @@ namespace {
 using namespace glue;
 
 // Everything the module adds, one row per name, in the order of __all__ (which follows
-// from it). A row left as not_built_yet keeps its item's place until the item is written.
+// from it).
 const ModuleItem kModuleItems[] = {
     // Domain, identity, URL, command and cookie classes.
     class_item<domain::QZDomainClass>(),
@@ -48,12 +48,12 @@ const ModuleItem kModuleItems[] = {
     class_item<commands::CommandObjectClass>(),
     class_item<cookies::CookiesClass>(),
     class_item<cookies::DictViewClass>(),
-    // register_payload_classes
+    // Payload iteration classes.
     class_item<payload::PayloadAwaitableClass>(),
     class_item<payload::ContainerInfoClass>(),
     class_item<payload::ChunkAsyncIterClass>(),
     class_item<payload::PayloadIterClass>(),
-    // register_classes
+    // Container, body, server-side view and message classes.
     class_item<container::STPContainerClass>(),
     class_item<container::ITPContainerClass>(),
     class_item<container::VFSDContainerClass>(),
@@ -64,21 +64,21 @@ const ModuleItem kModuleItems[] = {
     class_item<server_side::QzObjectViewClass>(),
     class_item<message::QZRequestClass>(),
     class_item<message::QZResponseClass>(),
-    // register_core_tables
+    // Core tables.
     function_item<tables::core_tables_function>(),
-    // register_header_items
+    // The container header function and what goes with it.
     function_item<header::unpack_temp_data_header_function>(),
     item(&header::add_incomplete_frame_error),
     int_item<"DMP_CONTAINER_TYPE", 5>(),  // the wire type code of DMP containers
-    // register_codec_functions
+    // Cipher and text codec functions.
     function_item<m1::m1_fast_decrypt_function>(),
     function_item<m1::m1_fast_encrypt_function>(),
     function_item<user_friendly::user_friendly_encode_function>(),
     function_item<user_friendly::user_friendly_decode_function>(),
-    // register_msgpack_functions
+    // MessagePack functions.
     function_item<msgpack::msgpack_decode_function>(),
     function_item<msgpack::msgpack_encode_function>(),
-    // register_typed_functions
+    // Typed values.
     class_item<typed::TypedValueClass>(),
     function_item<typed::num_array_function>(),
     function_item<typed::var_array_function>(),

@@ -15,7 +15,6 @@
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/members.hpp"
-#include "qzpyobjects/message/message_shared.hpp"
 #include "qzpyobjects/message/qz_request_class.hpp"
 
 namespace qzpyobjects::server_side {
@@ -55,7 +54,7 @@ int write_request(PyObject* self, Write write) {
     auto request = QZRequestClass::plain_exclusive(view->get());
     auto done = write(request->core);
     if (!done) {
-        message::wire_error_to_value_error(done.error());
+        glue::raise(done.error());
         return -1;
     }
     return 0;

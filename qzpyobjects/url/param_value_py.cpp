@@ -1,7 +1,9 @@
 #include "qzpyobjects/url/param_value_py.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/panic.hpp"
@@ -14,11 +16,17 @@ using glue::Ref;
 using qzfastobjects::url::ParamValue;
 
 // The text of str(o) or repr(o), already computed into `text` (null when that call raised).
-std::optional<ParamValue> literal_of(PyObject* text) {
+std::optional<std::string> text_of(PyObject* text) {
     if (!text) glue::resume_panic_if_any();
     std::string_view utf8;
     if (!text || !glue::convert(text, utf8)) return std::nullopt;
-    return ParamValue::from_literal(std::string(utf8));
+    return std::string(utf8);
+}
+
+std::optional<ParamValue> literal_of(PyObject* text) {
+    std::optional<std::string> utf8 = text_of(text);
+    if (!utf8) return std::nullopt;
+    return ParamValue::from_literal(std::move(*utf8));
 }
 
 // ast is looked up on every call, as Python code would: a replaced sys.modules entry or
@@ -54,9 +62,11 @@ std::optional<ParamValue> py_to_param_value(PyObject* object) {
         return ParamValue::from_float(value);
     }
     if (!PyUnicode_Check(object)) return literal_of(Ref::steal(PyObject_Repr(object)).get());
-    std::string_view text;
-    if (!glue::convert(object, text)) return std::nullopt;
-    return ParamValue::from_str(std::string(text));
+    // str(o), not the str's own text: a subclass that overrides __str__ is carried as what
+    // that method returns.
+    std::optional<std::string> text = text_of(Ref::steal(PyObject_Str(object)).get());
+    if (!text) return std::nullopt;
+    return ParamValue::from_str(std::move(*text));
 }
 
 PyObject* param_value_to_py(const ParamValue& value) {

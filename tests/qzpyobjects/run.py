@@ -1,7 +1,11 @@
 """Runs the unittest cases of one test file; exits non-zero when any fails."""
 import importlib.util
+import os
 import sys
 import unittest
+
+# The helpers the test files share (support/), importable by their plain names.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 
 path = sys.argv[1]
 found = importlib.util.spec_from_file_location("qz_test_module", path)

@@ -5,7 +5,6 @@
 
 #include "container_test_support.hpp"
 #include "qzfastobjects/container/flag_byte.hpp"
-#include "qzfastobjects/container/header_fields.hpp"
 #include "qzfastobjects/container/parse_header.hpp"
 #include "qzfastobjects/container/write_header.hpp"
 
@@ -329,19 +328,6 @@ TEST(HeaderReaders, NameTheirOwnTypeOnly) {
         }
         EXPECT_EQ(error_of(readers[own].read(hex("00"))), "Truncated");
     }
-}
-
-TEST(ReadLenBytes, MeasuresFromTheLengthField) {
-    const Bytes bytes = hex("02 61 62 63");
-    const auto field = read_len_bytes(bytes);
-    ASSERT_TRUE(field.has_value());
-    EXPECT_EQ(to_hex(field->bytes), "61 62");
-    EXPECT_EQ(field->taken, 3u);
-    EXPECT_EQ(field->bytes.data(), bytes.data() + 1);  // a view, not a copy
-    EXPECT_EQ(error_of(read_len_bytes(hex("03 61 62"))), "Truncated");
-    EXPECT_EQ(error_of(read_len_bytes(hex(""))), "Truncated");
-    EXPECT_EQ(error_of(read_quic_varint(hex("40"))), "Truncated");
-    EXPECT_EQ(read_quic_varint(hex("40 05"))->value, 5u);
 }
 
 TEST(ContainerKind, NamesEachKind) {

@@ -11,6 +11,7 @@ import random
 import unittest
 
 import _qzobjects as qz
+from streaming_helpers import resolve
 
 HAS_MESSAGES = all(hasattr(qz, name) for name in ("QZRequest", "_QZResponse", "PayloadIter"))
 if HAS_MESSAGES:
@@ -22,16 +23,6 @@ BIG = (1 << 20, (5 << 19) + 3, (4 << 20) + 1)     # the several-MB bodies, one o
 EDGES = (0, 1, 2, 255, 256, 4095, 65535, 65536, 65537)
 CHUNK_SIZES = (1, 7, 4096, 65536, 1 << 20)
 TIMEOUT = 60
-
-
-def resolve(awaitable):
-    """The value of one of the module's awaitables, which are complete when handed out."""
-    it = awaitable.__await__()
-    try:
-        next(it)
-    except StopIteration as stop:
-        return stop.value
-    raise AssertionError("the awaitable did not complete")
 
 
 def blob(rng, size):

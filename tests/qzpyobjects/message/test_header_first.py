@@ -5,11 +5,7 @@ import random
 import unittest
 
 from _qzobjects import QZRequest, TempDataObject, Url, _QZResponse
-
-
-class Source:
-    def __aiter__(self):
-        return self
+from streaming_helpers import Source
 
 
 # Incompressible, so the frame really carries it (text inTypes are compressed by default).

@@ -4,28 +4,10 @@ import unittest
 
 from _qzobjects import (TempDataObject, Cookies, PayloadIter, QZRequest, QzClientView,
                         QzObjectView, Url, _PayloadAwaitable)
+from streaming_helpers import STREAMING, Source, resolve
 
 URL8 = "qz://h/p"
 URL8_HEX = URL8.encode().hex()
-STREAMING = ("streaming payload: send it via the transport (app.request / streaming response); "
-             "direct serialize()/serializeHeader()/iter is not supported by the object layer")
-
-
-def resolve(awaitable):
-    """The value of an awaitable that is already complete, without an event loop."""
-    it = awaitable.__await__()
-    try:
-        next(it)
-    except StopIteration as stop:
-        return stop.value
-    raise AssertionError("the awaitable did not complete")
-
-
-class Source:
-    """A streaming payload: anything with __aiter__."""
-
-    def __aiter__(self):
-        return self
 
 
 def req(method="get", url=URL8, **kw):

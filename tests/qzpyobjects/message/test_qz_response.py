@@ -3,23 +3,7 @@ and the members it shares with QZRequest."""
 import unittest
 
 from _qzobjects import CommandObject, Cookies, PayloadIter, TempDataObject, _QZResponse
-
-STREAMING = ("streaming payload: send it via the transport (app.request / streaming response); "
-             "direct serialize()/serializeHeader()/iter is not supported by the object layer")
-
-
-def resolve(awaitable):
-    it = awaitable.__await__()
-    try:
-        next(it)
-    except StopIteration as stop:
-        return stop.value
-    raise AssertionError("the awaitable did not complete")
-
-
-class Source:
-    def __aiter__(self):
-        return self
+from streaming_helpers import STREAMING, Source, resolve
 
 
 class ShapeTest(unittest.TestCase):

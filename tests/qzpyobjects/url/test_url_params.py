@@ -160,6 +160,31 @@ class ValueConversionTest(unittest.TestCase):
         p["big"] = I(2**70)
         self.assertEqual(p.items(), [("i", 5), ("f", 2.5), ("big", "ignored")])
 
+    def test_str_subclass_is_carried_as_its_str(self):
+        class S(str):
+            def __str__(self):
+                return "other"
+
+        class Failing(str):
+            def __str__(self):
+                raise ZeroDivisionError("str")
+
+        class NotText(str):
+            def __str__(self):
+                return 5
+
+        u = Url("qz://h/?a=1")
+        u.params["k"] = S("s")
+        self.assertEqual(type(u.params["k"]), str)
+        self.assertEqual(u.params["k"], "other")
+        self.assertEqual(u.toString(), "qz://h/?a=1&k=other")
+        for value, error in [(Failing("s"), ZeroDivisionError), (NotText("s"), TypeError)]:
+            with self.subTest(value=type(value).__name__), self.assertRaises(error):
+                u.params["a"] = value
+            with self.assertRaises(error):
+                u.params = {"b": value}
+        self.assertEqual(u.params.items(), [("a", 1), ("k", "other")])
+
     def test_nan(self):
         p = Url("qz://h/").params
         p["n"] = math.nan
