@@ -291,6 +291,7 @@ private:
                 if (PyDict_Size(dict) != count) glue::panic(glue::kDictChangedSize);
             }
         }
+        if (fetched != count) glue::panic(glue::kDictKeysChanged);  // the header promised `count` pairs
         return Outcome::Done;
     }
 

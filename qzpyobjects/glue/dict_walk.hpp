@@ -1,7 +1,8 @@
 #pragma once
 // The one walk over a dict whose entries are converted one by one. A conversion may run
 // Python code that changes the dict; that is an internal fault, with the messages Python's
-// own iteration gives, found before any entry past the change is looked at.
+// own iteration gives, found before any entry past the change is looked at, and as many
+// entries visited as the dict held.
 
 #include "qzpyobjects/glue/panic.hpp"
 #include "qzpyobjects/glue/python.hpp"
@@ -21,11 +22,14 @@ bool walk_dict(PyObject* dict, Take&& take) {
     PyObject *key = nullptr, *value = nullptr;
     for (;;) {
         if (PyDict_Size(dict) != size) panic(kDictChangedSize);
-        if (!PyDict_Next(dict, &position, &key, &value)) return true;
+        if (!PyDict_Next(dict, &position, &key, &value)) break;
         if (++fetched > size) panic(kDictKeysChanged);
         const Ref held_key = Ref::borrow(key), held_value = Ref::borrow(value);
         if (!take(held_key.get(), held_value.get())) return false;
     }
+    // Keys swapped for others can also leave entries unvisited (a resize compacts them).
+    if (fetched != size) panic(kDictKeysChanged);
+    return true;
 }
 
 }  // namespace qzpyobjects::glue

@@ -7,6 +7,7 @@
 
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
+#include "qzpyobjects/glue/dict_walk.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/members.hpp"
 #include "qzpyobjects/glue/panic.hpp"
@@ -156,26 +157,18 @@ int set_params(PyObject* self, PyObject* value) {
     }
     auto url = Class::borrow_exclusive(self);
     if (!url) return -1;
-    const Py_ssize_t size = PyDict_Size(value);
     core::UrlParams fresh;
-    Py_ssize_t position = 0;
-    Py_ssize_t walked = 0;
-    PyObject* borrowed_key = nullptr;
-    PyObject* borrowed_item = nullptr;
-    while (PyDict_Next(value, &position, &borrowed_key, &borrowed_item)) {
-        // repr() of a value runs Python code, which may drop the dict's own references.
-        Ref key = Ref::borrow(borrowed_key);
-        Ref item = Ref::borrow(borrowed_item);
+    // repr() of a value runs Python code, which may change the dict.
+    const bool converted = glue::walk_dict(value, [&](PyObject* key, PyObject* item) {
         std::string_view key_text;
-        if (!glue::convert(key.get(), key_text)) return -1;
+        if (!glue::convert(key, key_text)) return false;
         std::string key_copy(key_text);
-        auto param = py_to_param_value(item.get());
-        if (!param) return -1;
-        if (PyDict_Size(value) != size) glue::panic("dictionary changed size during iteration");
+        auto param = py_to_param_value(item);
+        if (!param) return false;
         fresh.set(key_copy, std::move(*param));
-        ++walked;
-    }
-    if (walked != size) glue::panic("dictionary keys changed during iteration");
+        return true;
+    });
+    if (!converted) return -1;
     url->params = std::move(fresh);
     return 0;
 }

@@ -106,7 +106,9 @@ TEST(EncodeCookiesEncoded, WritesWhatTheValueRoadWrites) {
             if (!expected) continue;
             ++compared;
             ASSERT_EQ(to_hex(written->bytes()), to_hex(expected->bytes())) << n;
-            if (n != 0) EXPECT_TRUE(valid_fdmap(Bytes(written->bytes().begin(), written->bytes().end()))) << n;
+            if (n != 0) {
+                EXPECT_TRUE(valid_fdmap(Bytes(written->bytes().begin(), written->bytes().end()))) << n;
+            }
         }
     }
     EXPECT_GT(compared, 120);
