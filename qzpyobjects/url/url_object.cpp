@@ -10,7 +10,6 @@
 #include "qzpyobjects/glue/dict_walk.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/members.hpp"
-#include "qzpyobjects/glue/panic.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 #include "qzpyobjects/url/param_value_py.hpp"
 #include "qzpyobjects/url/url_params_view.hpp"
