@@ -23,48 +23,68 @@ Chunk pop_front(StreamFields& fields) {
     Chunk chunk = std::move(fields.queue.front());
     fields.queue.pop_front();
     fields.buffered -= chunk->size();
+    fields.taken = true;
     return chunk;
 }
 
 }  // namespace
 
-PayloadStream::PayloadStream(Payload payload, std::uint64_t chunk_size, bool decode)
+PayloadStream::PayloadStream(std::shared_ptr<const Payload> payload, std::uint64_t chunk_size, bool decode)
     : decode_(decode), chunk_size_(clamp_chunk_size(chunk_size)) {
-    if (const auto* shared = payload.stream_state()) {
+    if (const auto* shared = payload->stream_state()) {
         source_ = *shared;
         return;
     }
-    start_in_memory(std::move(payload).into_tdo());
+    start_in_memory(std::move(payload));
 }
 
-// The body is encoded (and decoded) once, here. Raw bytes the body lends are handed out
-// straight from the body, which the stream keeps alive.
-void PayloadStream::start_in_memory(TempDataObject held) {
+// The bytes the body lends are handed out from where the body holds them (the stream keeps
+// the body alive); a container is encoded once, here.
+void PayloadStream::start_in_memory(std::shared_ptr<const Payload> payload) {
     ended_ = claimed_ = header_parsed_ = frame_complete_ = true;
-    const auto body = std::make_shared<const TempDataObject>(std::move(held));
-    auto wire = body->to_wire();
+    auto wire = payload->eager()->to_wire();
     if (!wire) {
         pending_error_ = PayloadError::wire(wire.error());
         return;
     }
     if (wire->bytes().empty()) return;
-    if (decode_) {
-        auto decoded = decode_body(wire->bytes());
-        if (!decoded) {
-            pending_error_ = PayloadError::wire(decoded.error());
-            return;
-        }
-        const auto bytes = std::make_shared<const Bytes>(std::move(*decoded));
-        input_ = Piece{bytes, *bytes};
-        return;
-    }
-    Piece whole{body, wire->bytes()};
+    Piece whole{std::move(payload), wire->bytes()};
     if (!wire->is_lent()) {
         const auto bytes = std::make_shared<const Bytes>(std::move(*wire).take());
         whole = Piece{bytes, *bytes};
     }
+    if (decode_) {
+        if (auto started = start_decoded_in_memory(std::move(whole)); !started) pending_error_ = started.error();
+        return;
+    }
     raw_len_ = whole.rest.size();
     raw_q_.push_back(std::move(whole));
+}
+
+Result<void, PayloadError> PayloadStream::start_decoded_in_memory(Piece container) {
+    if (container.rest.size() == 1) return wire_failure(WireError::truncated());
+    const auto header = container::parse_header(container.rest);
+    if (!header) return wire_failure(header.error());
+    container.rest = container.rest.subspan(std::min<std::size_t>(header->header_len, container.rest.size()));
+    compressed_ = header->compression().on != 0;
+    if (compressed_) {
+        if (auto decodable = check_decodable(header->compression()); !decodable) return wire_failure(decodable.error());
+        decoder_ = compress::ZstdStreamDecoder::create();
+        if (!decoder_) return Unexpected(corrupt_frames());
+        frame_complete_ = false;
+    }
+    input_ = std::move(container);
+    return {};
+}
+
+PayloadError PayloadStream::corrupt_frames() const {
+    if (!source_) return PayloadError::wire(WireError::invalid("zstd decompression failed"));
+    return PayloadError::wire(WireError::invalid("zstd stream decompression failed"));
+}
+
+PayloadError PayloadStream::cut_inside_frame() const {
+    if (!source_) return PayloadError::wire(WireError::invalid("zstd decompression failed"));
+    return PayloadError::stream_ended();
 }
 
 ChunkPoll PayloadStream::poll_chunk(PollContext&) {
@@ -213,14 +233,18 @@ Result<void, PayloadError> PayloadStream::fill_out() {
         out_.resize(before + block);
         const auto step = decoder_->step(input_.rest, std::span(out_.data() + before, block));
         out_.resize(before + (step ? step->produced : 0));
-        if (!step) return wire_failure(WireError::invalid("zstd stream decompression failed"));
+        if (!step) return Unexpected(corrupt_frames());
         input_.rest = input_.rest.subspan(step->consumed);
+        // A whole in-memory body may not decode to more than a whole decode would give.
+        decoded_total_ += step->produced;
+        if (!source_ && decoded_total_ > compress::kMaxStreamOutput)
+            return wire_failure(WireError::invalid("zstd stream output exceeds limit"));
         if (step->produced == 0 && step->consumed == 0) {
             // Nothing more comes out without more input; input left over would never go in.
             // Such a call leaves frame_complete alone: after a frame that ended exactly on a
             // block edge, it only shows the library waiting for a next frame.
             decoder_may_hold_ = false;
-            if (!input_.rest.empty()) return wire_failure(WireError::invalid("zstd stream decompression failed"));
+            if (!input_.rest.empty()) return Unexpected(corrupt_frames());
             break;
         }
         frame_complete_ = decoder_->frame_complete();
@@ -238,7 +262,7 @@ ChunkPoll PayloadStream::next_decoded() {
     };
     if (out_full()) return take_out();
     if (!ended_) return ChunkPoll::pending();
-    if (compressed_ && !frame_complete_) return fail(PayloadError::stream_ended());  // cut inside a zstd frame
+    if (compressed_ && !frame_complete_) return fail(cut_inside_frame());
     if (!out_.empty()) return take_out();
     if (!header_parsed_ && !probe_.empty()) return fail(PayloadError::stream_ended());  // cut inside the header
     done_ = true;
