@@ -3,6 +3,7 @@
 
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
+#include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/members.hpp"
 #include "qzpyobjects/payload/payload_classes.hpp"
 #include "qzpyobjects/payload/poll_once.hpp"
@@ -23,7 +24,12 @@ PyObject* next_chunk(PyObject* self) {
     Chunks::check_thread(self);
     auto stream = Chunks::borrow_exclusive(self);
     if (!stream) return nullptr;
-    core::ChunkPoll poll = poll_once([&](core::PollContext& context) { return stream->poll_chunk(context); });
+    // Decoding a chunk of a compressed body can take a while: other threads run meanwhile.
+    // The poll touches no Python object and reads only bytes the stream holds, and the
+    // stream's borrow flag stays taken.
+    const std::size_t work = stream->decoding() ? static_cast<std::size_t>(stream->chunk_size()) : 0;
+    core::ChunkPoll poll = glue::heavy_work(
+        work, [&] { return poll_once([&](core::PollContext& context) { return stream->poll_chunk(context); }); });
     switch (poll.kind) {
         case Kind::Chunk: {
             glue::Ref chunk = glue::Ref::steal(glue::new_bytes(poll.chunk));
