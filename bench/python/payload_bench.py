@@ -38,13 +38,6 @@ def drive(coroutine):
         return stop.value
 
 
-async def read_raw(request):
-    n = 0
-    async for chunk in request.iter.raw(CHUNK):
-        n += len(chunk)
-    return n
-
-
 def slice_all(body):
     n = 0
     for at in range(0, len(body), CHUNK):
@@ -61,12 +54,12 @@ async def read_stream(stream):
 
 def raw_speed():
     request, body = received(32 << 20)
-    wire = drive(read_raw(request))
+    wire = drive(read_stream(request.iter.raw(CHUNK)))
     assert wire >= len(body)
     whole, loop, sliced = [], [], []
     for _ in range(9):
         t = time.perf_counter()
-        drive(read_raw(request))
+        drive(read_stream(request.iter.raw(CHUNK)))
         whole.append(time.perf_counter() - t)
         stream = request.iter.raw(CHUNK)
         t = time.perf_counter()
@@ -136,17 +129,10 @@ def child_decoded_memory():
     request = qz.QZRequest.deserialize(frame)
     del body, frame
     start = peak_resident()
-    total = drive(read_decoded(request))
+    total = drive(read_stream(request.iter.payload(CHUNK)))
     assert total == size, total
     peak = peak_resident()
     print("%d %d %d" % (start, peak, len(container)))
-
-
-async def read_decoded(request):
-    n = 0
-    async for chunk in request.iter.payload(CHUNK):
-        n += len(chunk)
-    return n
 
 
 def in_child(name):

@@ -1,6 +1,7 @@
 #include "qzfastobjects/payload/payload_stream.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "qzfastobjects/container/parse_header.hpp"
 #include "qzfastobjects/payload/decode_body.hpp"
@@ -87,7 +88,13 @@ PayloadError PayloadStream::cut_inside_frame() const {
     return PayloadError::stream_ended();
 }
 
-ChunkPoll PayloadStream::poll_chunk(PollContext&) {
+ChunkPoll PayloadStream::poll_chunk(PollContext& context) { return poll(context, nullptr); }
+
+ChunkPoll PayloadStream::poll_chunk_placed(PollContext& context, const ChunkPlacer& placer) {
+    return poll(context, &placer);
+}
+
+ChunkPoll PayloadStream::poll(PollContext&, const ChunkPlacer* placer) {
     if (pending_error_) {
         const PayloadError error = *pending_error_;
         pending_error_.reset();
@@ -100,7 +107,7 @@ ChunkPoll PayloadStream::poll_chunk(PollContext&) {
     if (!moved) return fail(moved.error());
     // A failed source is reported at once: bytes held back from it are never handed out.
     if (failed_) return fail(PayloadError::stream_ended());
-    return decode_ ? next_decoded() : next_raw();
+    return decode_ ? next_decoded() : next_raw(placer);
 }
 
 ChunkPoll PayloadStream::fail(PayloadError error) {
@@ -269,7 +276,26 @@ ChunkPoll PayloadStream::next_decoded() {
     return ChunkPoll::end();
 }
 
-ChunkPoll PayloadStream::next_raw() {
+// A piece longer than needed is split, its tail staying queued uncopied.
+template <class Take>
+void PayloadStream::cut_raw(std::uint64_t n, Take&& take) {
+    std::uint64_t wanted = n;
+    while (wanted != 0) {
+        if (raw_q_.empty()) throw InternalFault("raw_len > 0 ⇒ raw_q непуст");
+        Piece& front = raw_q_.front();
+        if (front.rest.size() > wanted) {
+            take(front.rest.first(wanted));
+            front.rest = front.rest.subspan(wanted);
+            break;
+        }
+        take(front.rest);
+        wanted -= front.rest.size();
+        raw_q_.pop_front();
+    }
+    raw_len_ -= n;
+}
+
+ChunkPoll PayloadStream::next_raw(const ChunkPlacer* placer) {
     std::uint64_t n = chunk_size_;
     if (raw_len_ < chunk_size_) {
         if (!ended_) return ChunkPoll::pending();
@@ -279,29 +305,19 @@ ChunkPoll PayloadStream::next_raw() {
         }
         n = raw_len_;
     }
-    return ChunkPoll::of(cut_raw(n));
-}
-
-// Copies n bytes off the front of raw_q; a piece longer than needed is split, its tail
-// staying queued uncopied.
-Bytes PayloadStream::cut_raw(std::uint64_t n) {
+    if (placer != nullptr) {
+        std::uint8_t* room = placer->place(placer->state, static_cast<std::size_t>(n));
+        if (room == nullptr) return ChunkPoll::pending();
+        cut_raw(n, [&room](ByteSpan piece) {
+            std::memcpy(room, piece.data(), piece.size());
+            room += piece.size();
+        });
+        return ChunkPoll::of(Bytes());
+    }
     Bytes out;
     out.reserve(n);
-    std::uint64_t wanted = n;
-    while (wanted != 0) {
-        if (raw_q_.empty()) throw InternalFault("raw_len > 0 ⇒ raw_q непуст");
-        Piece& front = raw_q_.front();
-        if (front.rest.size() > wanted) {
-            common::append(out, front.rest.first(wanted));
-            front.rest = front.rest.subspan(wanted);
-            break;
-        }
-        common::append(out, front.rest);
-        wanted -= front.rest.size();
-        raw_q_.pop_front();
-    }
-    raw_len_ -= n;
-    return out;
+    cut_raw(n, [&out](ByteSpan piece) { common::append(out, piece); });
+    return ChunkPoll::of(std::move(out));
 }
 
 }  // namespace qzfastobjects::payload

@@ -51,6 +51,17 @@ public:
 
     ChunkPoll poll_chunk(PollContext& context);
 
+    // Where a chunk's bytes may go instead of a vector of their own: `place(state, n)`
+    // returns room for n bytes (a new Python bytes object, say), or null to refuse.
+    struct ChunkPlacer {
+        void* state;
+        std::uint8_t* (*place)(void* state, std::size_t n);
+    };
+    // poll_chunk, where a raw-mode chunk is copied straight into the room `placer` gives
+    // (the chunk poll then carries an empty vector) and so is copied once. A refused room
+    // takes nothing and answers pending. Decoded mode hands its chunks out as poll_chunk.
+    ChunkPoll poll_chunk_placed(PollContext& context, const ChunkPlacer& placer);
+
     bool decoding() const { return decode_; }
     std::uint64_t chunk_size() const { return chunk_size_; }
     // Decoded bytes held and not handed out yet: never more than one chunk.
@@ -89,8 +100,11 @@ private:
     bool out_full() const { return out_.size() >= chunk_size_; }
 
     ChunkPoll next_decoded();
-    ChunkPoll next_raw();
-    Bytes cut_raw(std::uint64_t n);
+    ChunkPoll poll(PollContext& context, const ChunkPlacer* placer);
+    ChunkPoll next_raw(const ChunkPlacer* placer);
+    // Hands n bytes off the front of raw_q to `take(ByteSpan)`, piece by piece.
+    template <class Take>
+    void cut_raw(std::uint64_t n, Take&& take);
     ChunkPoll fail(PayloadError error);
 
     bool decode_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qzfastobjects/body/stp.hpp"
@@ -44,6 +45,36 @@ TEST(PayloadStream, InMemoryRawChunksThenEndForGood) {
     EXPECT_EQ(seen.outcome(), "end");
     PollContext context;
     EXPECT_EQ(stream.poll_chunk(context).kind, Kind::End);
+}
+
+// Raw chunks placed in a caller's room are the chunks poll_chunk gives; a refused room
+// takes nothing.
+TEST(PayloadStream, PlacedRawChunksMatchOwnedOnes) {
+    const Bytes body = stp_body(pattern(1000));
+    struct Room {
+        std::vector<Bytes> chunks;
+        bool refuse_next = false;
+        static std::uint8_t* place(void* state, std::size_t n) {
+            auto& room = *static_cast<Room*>(state);
+            if (std::exchange(room.refuse_next, false)) return nullptr;
+            return room.chunks.emplace_back(n).data();
+        }
+    } room;
+    PayloadStream stream(TempDataObject::raw(body), 300, false);
+    const PayloadStream::ChunkPlacer placer{&room, &Room::place};
+    PollContext context;
+    room.refuse_next = true;
+    EXPECT_EQ(stream.poll_chunk_placed(context, placer).kind, Kind::Pending);
+    for (;;) {
+        const ChunkPoll poll = stream.poll_chunk_placed(context, placer);
+        if (poll.kind != Kind::Chunk) {
+            EXPECT_EQ(poll.kind, Kind::End);
+            break;
+        }
+        EXPECT_TRUE(poll.chunk.empty());
+    }
+    PayloadStream owned(TempDataObject::raw(body), 300, false);
+    EXPECT_EQ(room.chunks, drain(owned).chunks);
 }
 
 TEST(PayloadStream, EmptyBodyEndsAtOnceInBothModes) {
