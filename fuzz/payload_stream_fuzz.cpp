@@ -2,6 +2,8 @@
 // input. Raw mode must hand the bytes back exactly. Decoded mode must give the same
 // outcome and bytes for two different cuts and chunk sizes, and must agree with the
 // whole-body road (decode_body): what one decodes the other decodes to the same bytes.
+// Over the same bytes held in memory, decoded mode gives exactly decode_body's answer,
+// its error included.
 //
 // Input: one byte choosing the chunk sizes and cut lengths, then the body.
 
@@ -67,6 +69,25 @@ Outcome run(ByteSpan body, bool decode, std::uint64_t chunk_size, std::size_t ma
     }
 }
 
+// Decoded mode over the body held in memory: every poll is ready.
+Outcome run_in_memory(ByteSpan body, std::uint64_t chunk_size) {
+    PayloadStream stream(body::TempDataObject::raw(Bytes(body.begin(), body.end())), chunk_size, true);
+    PollContext context;
+    Outcome seen;
+    for (;;) {
+        const ChunkPoll poll = stream.poll_chunk(context);
+        switch (poll.kind) {
+            case ChunkPoll::Kind::Chunk:
+                common::append(seen.bytes, poll.chunk);
+                if (seen.bytes.size() > kOutputCap) return {std::move(seen.bytes), "capped"};
+                continue;
+            case ChunkPoll::Kind::Error: seen.end = poll.error.message(); return seen;
+            case ChunkPoll::Kind::End: seen.end = "end"; return seen;
+            case ChunkPoll::Kind::Pending: check(false);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -94,5 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto whole = decode_body(body);
     check(whole.has_value() == (cut_a.end == "end"));
     if (whole) check(*whole == cut_a.bytes);
+
+    const Outcome held = run_in_memory(body, first_size);
+    if (held.end == "capped") return 0;
+    check(held.end == (whole ? "end" : PayloadError::wire(whole.error()).message()));
+    if (whole) check(held.bytes == *whole);
     return 0;
 }

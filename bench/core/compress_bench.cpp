@@ -45,6 +45,22 @@ void BM_CompressZstdDirect(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 
+// The library with one context reused for every body, as a server compressing many small
+// bodies would call it.
+void BM_CompressZstdReusedContext(benchmark::State& state) {
+    const Bytes body = bench::sample_text(static_cast<std::size_t>(state.range(0)));
+    Bytes out(ZSTD_compressBound(body.size()));
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, 1);
+    for (auto _ : state) {
+        const std::size_t written = ZSTD_compress2(cctx, out.data(), out.size(), body.data(), body.size());
+        if (ZSTD_isError(written)) state.SkipWithError("ZSTD_compress2 failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    ZSTD_freeCCtx(cctx);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+
 void BM_DecompressBody(benchmark::State& state) {
     const Bytes frame = frame_of(bench::sample_text(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
@@ -88,8 +104,10 @@ void BM_DecompressBodyStreamed(benchmark::State& state) {
 
 }  // namespace
 
+// Compare with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 BENCHMARK(BM_CompressBody)->Arg(16 << 10)->Arg(1 << 20);
 BENCHMARK(BM_CompressZstdDirect)->Arg(16 << 10)->Arg(1 << 20);
-BENCHMARK(BM_DecompressBody)->Arg(16 << 10)->Arg(1 << 20);
-BENCHMARK(BM_DecompressZstdDirect)->Arg(16 << 10)->Arg(1 << 20);
+BENCHMARK(BM_CompressZstdReusedContext)->Arg(16 << 10)->Arg(1 << 20);
+BENCHMARK(BM_DecompressBody)->Arg(16 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecompressZstdDirect)->Arg(16 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecompressBodyStreamed)->Arg(16 << 10)->Arg(1 << 20);

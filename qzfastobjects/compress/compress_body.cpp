@@ -2,19 +2,11 @@
 
 #include <zstd.h>
 
-#include <memory>
+#include "qzfastobjects/compress/thread_contexts.hpp"
 
 namespace qzfastobjects::compress {
 
 using common::Unexpected;
-
-namespace {
-
-struct CCtxFree {
-    void operator()(ZSTD_CCtx* cctx) const { ZSTD_freeCCtx(cctx); }
-};
-
-}  // namespace
 
 Result<void, WireError> compress_body(const CompressionInfo& info, ByteSpan source, Bytes& out) {
     if (info.on == 0) {
@@ -28,17 +20,18 @@ Result<void, WireError> compress_body(const CompressionInfo& info, ByteSpan sour
     const std::size_t bound = ZSTD_compressBound(source.size());
     if (ZSTD_isError(bound)) return Unexpected(WireError::invalid("zstd compression failed"));
 
-    // A fresh context per body: compression is rare next to decompression, and a context
-    // tuned for one level is never handed a body meant for another.
-    std::unique_ptr<ZSTD_CCtx, CCtxFree> cctx(ZSTD_createCCtx());
-    if (!cctx || ZSTD_isError(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, zstd_level(info.level))))
+    // The thread's context, reset to the library's defaults and then given only the level:
+    // every body is compressed exactly as by a fresh context, without the cost of making one.
+    auto cctx = ThreadCctxLease::take();
+    if (!cctx || ZSTD_isError(ZSTD_CCtx_reset(cctx->get(), ZSTD_reset_session_and_parameters)) ||
+        ZSTD_isError(ZSTD_CCtx_setParameter(cctx->get(), ZSTD_c_compressionLevel, zstd_level(info.level))))
         return Unexpected(WireError::invalid("zstd cctx init"));
 
     // The frame goes straight into the caller's buffer; the worst case is reserved first
     // so the library never runs out of room.
     const std::size_t start = out.size();
     out.resize(start + bound);
-    const std::size_t written = ZSTD_compress2(cctx.get(), out.data() + start, bound, source.data(), source.size());
+    const std::size_t written = ZSTD_compress2(cctx->get(), out.data() + start, bound, source.data(), source.size());
     if (ZSTD_isError(written)) {
         out.resize(start);
         return Unexpected(WireError::invalid("zstd compression failed"));

@@ -23,8 +23,9 @@ constexpr int zstd_level(std::uint8_t level_code) {
     return levels[level_code];
 }
 
-// Frames declaring at most this much content are decoded in one call into a buffer of
-// exactly that size; anything larger, or undeclared, is streamed.
+// Frames declaring at most this much content decode with the one-shot rules whole or in
+// pieces: the stream decoder decodes them in place, in a buffer of exactly their size.
+// Larger ones it decodes through a window-sized ring, so that memory stays bounded.
 inline constexpr std::uint64_t kMaxOneShotContent = 8388608;  // 8 MiB
 
 // A streamed decompression may produce this much and not one byte more.

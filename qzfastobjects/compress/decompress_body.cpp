@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "qzfastobjects/compress/thread_dctx.hpp"
+#include "qzfastobjects/compress/thread_contexts.hpp"
 #include "qzfastobjects/compress/zstd_block_walk.hpp"
 #include "qzfastobjects/compress/zstd_stream_decoder.hpp"
 
@@ -59,11 +59,18 @@ std::optional<std::size_t> frame_end(ByteSpan frame, const ZSTD_frameHeader& inf
     return info.headerSize + walked;
 }
 
+// Frames larger than the stream decoder decodes in place go through the library's ring,
+// whose default window limit refuses larger windows; the one-shot road must refuse them too.
+bool ring_refuses(const ZSTD_frameHeader& info) {
+    constexpr std::uint64_t kRingWindowMax = (std::uint64_t{1} << ZSTD_WINDOWLOG_LIMIT_DEFAULT) + 1;
+    return info.frameContentSize > kMaxOneShotContent && info.windowSize > kRingWindowMax;
+}
+
 // The content size that the frames of `compressed` declare together; none when a frame
-// declares none, a header or block is unreadable or breaks a block rule, or the total
-// passes the one-shot limit (so the walk never runs longer than it must). The streaming
-// road then decides.
-std::optional<std::uint64_t> declared_content_size(ByteSpan compressed) {
+// declares none, a header or block is unreadable or breaks a block rule, a frame's window
+// is one the stream decoder refuses, or the total passes `limit` (so the walk never runs
+// longer than it must). The streaming road then decides.
+std::optional<std::uint64_t> declared_content_size(ByteSpan compressed, std::uint64_t limit) {
     std::uint64_t total = 0;
     std::size_t pos = 0;
     do {
@@ -77,9 +84,9 @@ std::optional<std::uint64_t> declared_content_size(ByteSpan compressed) {
             if (rest.size() - ZSTD_SKIPPABLEHEADERSIZE < info.frameContentSize) return std::nullopt;
             end = ZSTD_SKIPPABLEHEADERSIZE + static_cast<std::size_t>(info.frameContentSize);
         } else {
-            if (info.frameContentSize == ZSTD_CONTENTSIZE_UNKNOWN) return std::nullopt;
+            if (info.frameContentSize == ZSTD_CONTENTSIZE_UNKNOWN || ring_refuses(info)) return std::nullopt;
             total += info.frameContentSize;
-            if (total > kMaxOneShotContent) return std::nullopt;
+            if (total > limit) return std::nullopt;
             end = frame_end(rest, info);
         }
         if (!end) return std::nullopt;
@@ -103,9 +110,12 @@ Result<Bytes, WireError> decompress_with_thread_dctx(ByteSpan compressed, std::u
 Result<Bytes, WireError> decompress_body_capped(ByteSpan compressed, std::size_t stream_limit) {
     // The content declared by all frames together, not just the first: a later frame
     // must fit the one-shot buffer too, else concatenated frames would fail one-shot
-    // where the stream decodes them.
-    const auto declared = declared_content_size(compressed);
-    if (declared && *declared <= kMaxOneShotContent) return decompress_with_thread_dctx(compressed, *declared);
+    // where the stream decodes them. Whatever the frames declare within the output limit
+    // is decoded at the library's full speed into a buffer of exactly that size; a size
+    // that lies makes the call fail as the stream would, only sooner.
+    const std::uint64_t one_shot_limit = std::max<std::uint64_t>(kMaxOneShotContent, stream_limit);
+    const auto declared = declared_content_size(compressed, one_shot_limit);
+    if (declared) return decompress_with_thread_dctx(compressed, *declared);
     return decompress_streaming(compressed, stream_limit);
 }
 

@@ -15,8 +15,8 @@ using common::Bytes;
 using common::Result;
 using common::WireError;
 
-// The decompressed payload. Input whose frames declare at most 8 MiB of content in all
-// is decoded in one call into a buffer of exactly that size through this thread's
+// The decompressed payload. Input whose frames all declare their content, at most 1 GiB
+// in all, is decoded in one call into a buffer of exactly that size through this thread's
 // context; anything else is streamed into a growing buffer of at most 1 GiB. Corrupt,
 // truncated or empty input: Invalid "zstd decompression failed"; a streamed output above
 // 1 GiB: Invalid "zstd stream output exceeds limit". Concatenated frames decode to the
@@ -25,8 +25,9 @@ using common::WireError;
 // refuses too (an RLE block larger than its frame's largest block included).
 Result<Bytes, WireError> decompress_body(ByteSpan compressed);
 
-// decompress_body with the streamed output capped at `stream_limit` bytes instead of
-// 1 GiB, for callers (and fuzzing) that must stay within less memory.
+// decompress_body with the output capped at `stream_limit` bytes instead of 1 GiB (frames
+// declaring 8 MiB in all are still decoded one-shot), for callers (and fuzzing) that must
+// stay within less memory.
 Result<Bytes, WireError> decompress_body_capped(ByteSpan compressed, std::size_t stream_limit);
 
 // The one-shot path: all of `compressed` into a buffer of `content_size` bytes through

@@ -27,10 +27,16 @@ Resolved probe_in_memory(const TempDataObject& body) {
     return info_of(wire.bytes());
 }
 
+HeaderResult passed_on(Resolved resolved) {
+    if (!resolved) return Unexpected(PayloadError::wire(resolved.error()));
+    return *resolved;
+}
+
 // The first bytes of the queue, up to the probe cap, and the source's state.
 struct Peek {
     Bytes bytes;
     std::uint8_t state = 0;
+    bool taken = false;
 };
 
 std::optional<Peek> peek(PayloadStreamState& shared) {
@@ -38,6 +44,8 @@ std::optional<Peek> peek(PayloadStreamState& shared) {
     if (lock.poisoned()) return std::nullopt;
     Peek seen;
     seen.state = lock.fields().state;
+    seen.taken = lock.fields().taken;
+    if (seen.taken) return seen;
     seen.bytes.reserve(std::min<std::uint64_t>(lock.fields().buffered, kProbeCap));
     for (const Chunk& chunk : lock.fields().queue) {
         const std::size_t room = kProbeCap - seen.bytes.size();
@@ -50,15 +58,17 @@ std::optional<Peek> peek(PayloadStreamState& shared) {
 
 HeaderPoll probe_stream(PayloadStreamState& shared) {
     const std::optional<Peek> seen = peek(shared);
-    if (!seen) return Resolved(Unexpected(WireError::invalid("payload state mutex poisoned")));
+    if (!seen) return passed_on(Unexpected(WireError::invalid("payload state mutex poisoned")));
+    // The queue's front is mid-body once a chunk stream has taken from it.
+    if (seen->taken) return HeaderResult(Unexpected(PayloadError::already_consumed()));
     const bool open = seen->state == static_cast<std::uint8_t>(SourceState::Open);
     if (seen->bytes.size() < 2) {
         if (open) return std::nullopt;
-        return Resolved(Unexpected(WireError::truncated()));
+        return passed_on(Unexpected(WireError::truncated()));
     }
     Resolved info = info_of(seen->bytes);
     if (!info && info.error().kind() == WireError::Kind::Truncated && open) return std::nullopt;
-    return info;
+    return passed_on(std::move(info));
 }
 
 }  // namespace
@@ -69,7 +79,7 @@ HeaderPoll PayloadHeaderFuture::poll(PollContext&) {
     if (resolved == nullptr) throw InternalFault("PayloadHeaderFuture polled after completion");
     Resolved result = std::move(*resolved);
     held_ = Completed{};
-    return result;
+    return passed_on(std::move(result));
 }
 
 PayloadHeaderFuture probe_container_info(const Payload& payload) {

@@ -11,6 +11,7 @@
 #include "qzfastobjects/common/wire_error.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
 #include "qzfastobjects/payload/payload.hpp"
+#include "qzfastobjects/payload/payload_error.hpp"
 #include "qzfastobjects/payload/poll_context.hpp"
 
 namespace qzfastobjects::payload {
@@ -23,8 +24,11 @@ struct ContainerInfo {
     friend bool operator==(const ContainerInfo&, const ContainerInfo&) = default;
 };
 
+// A header, or why there is none: the body's WireError (as PayloadError::Wire), or
+// PayloadError::AlreadyConsumed once a chunk stream has begun taking the body's bytes.
+using HeaderResult = Result<ContainerInfo, PayloadError>;
 // None while more bytes are needed and the stream is still open.
-using HeaderPoll = std::optional<Result<ContainerInfo, WireError>>;
+using HeaderPoll = std::optional<HeaderResult>;
 
 class PayloadHeaderFuture {
 public:
@@ -33,8 +37,10 @@ public:
     explicit PayloadHeaderFuture(std::shared_ptr<PayloadStreamState> state) : held_(std::move(state)) {}
 
     // A resolved future answers once; polling it again is an InternalFault. A stream:
-    // Invalid "payload state mutex poisoned"; the header from the first 65536 queued bytes;
-    // Truncated once the source has ended or failed without them; else pending.
+    // Invalid "payload state mutex poisoned"; AlreadyConsumed once a chunk stream has
+    // removed bytes from the queue (its front is no longer the header); else the header
+    // from the first 65536 queued bytes, Truncated once the source has ended or failed
+    // without them, or pending.
     HeaderPoll poll(PollContext& context);
 
 private:

@@ -1,6 +1,7 @@
 #include "qzfastobjects/payload/payload_stream.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "qzfastobjects/container/parse_header.hpp"
 #include "qzfastobjects/payload/decode_body.hpp"
@@ -23,51 +24,77 @@ Chunk pop_front(StreamFields& fields) {
     Chunk chunk = std::move(fields.queue.front());
     fields.queue.pop_front();
     fields.buffered -= chunk->size();
+    fields.taken = true;
     return chunk;
 }
 
 }  // namespace
 
-PayloadStream::PayloadStream(Payload payload, std::uint64_t chunk_size, bool decode)
+PayloadStream::PayloadStream(std::shared_ptr<const Payload> payload, std::uint64_t chunk_size, bool decode)
     : decode_(decode), chunk_size_(clamp_chunk_size(chunk_size)) {
-    if (const auto* shared = payload.stream_state()) {
+    if (const auto* shared = payload->stream_state()) {
         source_ = *shared;
         return;
     }
-    start_in_memory(std::move(payload).into_tdo());
+    start_in_memory(std::move(payload));
 }
 
-// The body is encoded (and decoded) once, here. Raw bytes the body lends are handed out
-// straight from the body, which the stream keeps alive.
-void PayloadStream::start_in_memory(TempDataObject held) {
+// The bytes the body lends are handed out from where the body holds them (the stream keeps
+// the body alive); a container is encoded once, here.
+void PayloadStream::start_in_memory(std::shared_ptr<const Payload> payload) {
     ended_ = claimed_ = header_parsed_ = frame_complete_ = true;
-    const auto body = std::make_shared<const TempDataObject>(std::move(held));
-    auto wire = body->to_wire();
+    auto wire = payload->eager()->to_wire();
     if (!wire) {
         pending_error_ = PayloadError::wire(wire.error());
         return;
     }
     if (wire->bytes().empty()) return;
-    if (decode_) {
-        auto decoded = decode_body(wire->bytes());
-        if (!decoded) {
-            pending_error_ = PayloadError::wire(decoded.error());
-            return;
-        }
-        const auto bytes = std::make_shared<const Bytes>(std::move(*decoded));
-        input_ = Piece{bytes, *bytes};
-        return;
-    }
-    Piece whole{body, wire->bytes()};
+    Piece whole{std::move(payload), wire->bytes()};
     if (!wire->is_lent()) {
         const auto bytes = std::make_shared<const Bytes>(std::move(*wire).take());
         whole = Piece{bytes, *bytes};
+    }
+    if (decode_) {
+        if (auto started = start_decoded_in_memory(std::move(whole)); !started) pending_error_ = started.error();
+        return;
     }
     raw_len_ = whole.rest.size();
     raw_q_.push_back(std::move(whole));
 }
 
-ChunkPoll PayloadStream::poll_chunk(PollContext&) {
+Result<void, PayloadError> PayloadStream::start_decoded_in_memory(Piece container) {
+    if (container.rest.size() == 1) return wire_failure(WireError::truncated());
+    const auto header = container::parse_header(container.rest);
+    if (!header) return wire_failure(header.error());
+    container.rest = container.rest.subspan(std::min<std::size_t>(header->header_len, container.rest.size()));
+    compressed_ = header->compression().on != 0;
+    if (compressed_) {
+        if (auto decodable = check_decodable(header->compression()); !decodable) return wire_failure(decodable.error());
+        decoder_ = compress::ZstdStreamDecoder::create();
+        if (!decoder_) return Unexpected(corrupt_frames());
+        frame_complete_ = false;
+    }
+    input_ = std::move(container);
+    return {};
+}
+
+PayloadError PayloadStream::corrupt_frames() const {
+    if (!source_) return PayloadError::wire(WireError::invalid("zstd decompression failed"));
+    return PayloadError::wire(WireError::invalid("zstd stream decompression failed"));
+}
+
+PayloadError PayloadStream::cut_inside_frame() const {
+    if (!source_) return PayloadError::wire(WireError::invalid("zstd decompression failed"));
+    return PayloadError::stream_ended();
+}
+
+ChunkPoll PayloadStream::poll_chunk(PollContext& context) { return poll(context, nullptr); }
+
+ChunkPoll PayloadStream::poll_chunk_placed(PollContext& context, const ChunkPlacer& placer) {
+    return poll(context, &placer);
+}
+
+ChunkPoll PayloadStream::poll(PollContext&, const ChunkPlacer* placer) {
     if (pending_error_) {
         const PayloadError error = *pending_error_;
         pending_error_.reset();
@@ -80,7 +107,7 @@ ChunkPoll PayloadStream::poll_chunk(PollContext&) {
     if (!moved) return fail(moved.error());
     // A failed source is reported at once: bytes held back from it are never handed out.
     if (failed_) return fail(PayloadError::stream_ended());
-    return decode_ ? next_decoded() : next_raw();
+    return decode_ ? next_decoded() : next_raw(placer);
 }
 
 ChunkPoll PayloadStream::fail(PayloadError error) {
@@ -213,14 +240,18 @@ Result<void, PayloadError> PayloadStream::fill_out() {
         out_.resize(before + block);
         const auto step = decoder_->step(input_.rest, std::span(out_.data() + before, block));
         out_.resize(before + (step ? step->produced : 0));
-        if (!step) return wire_failure(WireError::invalid("zstd stream decompression failed"));
+        if (!step) return Unexpected(corrupt_frames());
         input_.rest = input_.rest.subspan(step->consumed);
+        // A whole in-memory body may not decode to more than a whole decode would give.
+        decoded_total_ += step->produced;
+        if (!source_ && decoded_total_ > compress::kMaxStreamOutput)
+            return wire_failure(WireError::invalid("zstd stream output exceeds limit"));
         if (step->produced == 0 && step->consumed == 0) {
             // Nothing more comes out without more input; input left over would never go in.
             // Such a call leaves frame_complete alone: after a frame that ended exactly on a
             // block edge, it only shows the library waiting for a next frame.
             decoder_may_hold_ = false;
-            if (!input_.rest.empty()) return wire_failure(WireError::invalid("zstd stream decompression failed"));
+            if (!input_.rest.empty()) return Unexpected(corrupt_frames());
             break;
         }
         frame_complete_ = decoder_->frame_complete();
@@ -238,14 +269,33 @@ ChunkPoll PayloadStream::next_decoded() {
     };
     if (out_full()) return take_out();
     if (!ended_) return ChunkPoll::pending();
-    if (compressed_ && !frame_complete_) return fail(PayloadError::stream_ended());  // cut inside a zstd frame
+    if (compressed_ && !frame_complete_) return fail(cut_inside_frame());
     if (!out_.empty()) return take_out();
     if (!header_parsed_ && !probe_.empty()) return fail(PayloadError::stream_ended());  // cut inside the header
     done_ = true;
     return ChunkPoll::end();
 }
 
-ChunkPoll PayloadStream::next_raw() {
+// A piece longer than needed is split, its tail staying queued uncopied.
+template <class Take>
+void PayloadStream::cut_raw(std::uint64_t n, Take&& take) {
+    std::uint64_t wanted = n;
+    while (wanted != 0) {
+        if (raw_q_.empty()) throw InternalFault("raw_len > 0 ⇒ raw_q непуст");
+        Piece& front = raw_q_.front();
+        if (front.rest.size() > wanted) {
+            take(front.rest.first(wanted));
+            front.rest = front.rest.subspan(wanted);
+            break;
+        }
+        take(front.rest);
+        wanted -= front.rest.size();
+        raw_q_.pop_front();
+    }
+    raw_len_ -= n;
+}
+
+ChunkPoll PayloadStream::next_raw(const ChunkPlacer* placer) {
     std::uint64_t n = chunk_size_;
     if (raw_len_ < chunk_size_) {
         if (!ended_) return ChunkPoll::pending();
@@ -255,29 +305,19 @@ ChunkPoll PayloadStream::next_raw() {
         }
         n = raw_len_;
     }
-    return ChunkPoll::of(cut_raw(n));
-}
-
-// Copies n bytes off the front of raw_q; a piece longer than needed is split, its tail
-// staying queued uncopied.
-Bytes PayloadStream::cut_raw(std::uint64_t n) {
+    if (placer != nullptr) {
+        std::uint8_t* room = placer->place(placer->state, static_cast<std::size_t>(n));
+        if (room == nullptr) return ChunkPoll::pending();
+        cut_raw(n, [&room](ByteSpan piece) {
+            std::memcpy(room, piece.data(), piece.size());
+            room += piece.size();
+        });
+        return ChunkPoll::of(Bytes());
+    }
     Bytes out;
     out.reserve(n);
-    std::uint64_t wanted = n;
-    while (wanted != 0) {
-        if (raw_q_.empty()) throw InternalFault("raw_len > 0 ⇒ raw_q непуст");
-        Piece& front = raw_q_.front();
-        if (front.rest.size() > wanted) {
-            common::append(out, front.rest.first(wanted));
-            front.rest = front.rest.subspan(wanted);
-            break;
-        }
-        common::append(out, front.rest);
-        wanted -= front.rest.size();
-        raw_q_.pop_front();
-    }
-    raw_len_ -= n;
-    return out;
+    cut_raw(n, [&out](ByteSpan piece) { common::append(out, piece); });
+    return ChunkPoll::of(std::move(out));
 }
 
 }  // namespace qzfastobjects::payload

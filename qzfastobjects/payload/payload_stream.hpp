@@ -38,12 +38,29 @@ struct ChunkPoll {
 
 class PayloadStream {
 public:
-    // Never fails: an in-memory body is encoded (and in decoded mode decoded) here, once,
-    // and an error of that is handed out by the first poll. The chunk size is held within
-    // 1 and 16 MiB. The stream takes the body: pass a copy to keep it.
-    PayloadStream(Payload payload, std::uint64_t chunk_size, bool decode);
+    // Never fails: an in-memory body is read where it is held (encoded here, once, when it
+    // holds a container), and an error found before the first chunk is handed out by the
+    // first poll. Decoded mode decodes no further ahead than the next chunk, so an error
+    // in a compressed body's frames comes out of the poll that reaches it. The chunk size
+    // is held within 1 and 16 MiB. The stream shares the body and keeps it alive; the body
+    // must not change while the stream lives.
+    PayloadStream(std::shared_ptr<const Payload> payload, std::uint64_t chunk_size, bool decode);
+    // The stream takes the body.
+    PayloadStream(Payload payload, std::uint64_t chunk_size, bool decode)
+        : PayloadStream(std::make_shared<const Payload>(std::move(payload)), chunk_size, decode) {}
 
     ChunkPoll poll_chunk(PollContext& context);
+
+    // Where a chunk's bytes may go instead of a vector of their own: `place(state, n)`
+    // returns room for n bytes (a new Python bytes object, say), or null to refuse.
+    struct ChunkPlacer {
+        void* state;
+        std::uint8_t* (*place)(void* state, std::size_t n);
+    };
+    // poll_chunk, where a raw-mode chunk is copied straight into the room `placer` gives
+    // (the chunk poll then carries an empty vector) and so is copied once. A refused room
+    // takes nothing and answers pending. Decoded mode hands its chunks out as poll_chunk.
+    ChunkPoll poll_chunk_placed(PollContext& context, const ChunkPlacer& placer);
 
     bool decoding() const { return decode_; }
     std::uint64_t chunk_size() const { return chunk_size_; }
@@ -58,7 +75,14 @@ private:
         ByteSpan rest;
     };
 
-    void start_in_memory(TempDataObject body);
+    void start_in_memory(std::shared_ptr<const Payload> payload);
+    // Decoded mode over a whole in-memory container: the header checks of decode_body,
+    // then the payload is decoded piece by piece as the polls need it.
+    Result<void, PayloadError> start_decoded_in_memory(Piece container);
+    // The errors of a body's zstd frames: an in-memory body reports them as the whole-body
+    // decoder does, a streamed one in the stream's own terms.
+    PayloadError corrupt_frames() const;
+    PayloadError cut_inside_frame() const;
     // Under the source's mutex: claims the source on the first poll, then moves what the
     // mode needs; the end or a failure of the source is decided in the same hold that saw
     // the queue empty, so no chunk appended before it can be missed.
@@ -76,8 +100,11 @@ private:
     bool out_full() const { return out_.size() >= chunk_size_; }
 
     ChunkPoll next_decoded();
-    ChunkPoll next_raw();
-    Bytes cut_raw(std::uint64_t n);
+    ChunkPoll poll(PollContext& context, const ChunkPlacer* placer);
+    ChunkPoll next_raw(const ChunkPlacer* placer);
+    // Hands n bytes off the front of raw_q to `take(ByteSpan)`, piece by piece.
+    template <class Take>
+    void cut_raw(std::uint64_t n, Take&& take);
     ChunkPoll fail(PayloadError error);
 
     bool decode_;
@@ -93,6 +120,7 @@ private:
     Bytes probe_;    // decoded mode: bytes gathered until the header parses
     std::optional<compress::ZstdStreamDecoder> decoder_;
     bool decoder_may_hold_ = false;  // the last call filled its whole block: output may be waiting
+    std::uint64_t decoded_total_ = 0;  // in memory: all the decoder has produced, capped like a whole decode
 
     bool ended_ = false;
     bool failed_ = false;

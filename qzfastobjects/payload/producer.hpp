@@ -36,10 +36,13 @@ public:
 
     // Appends a chunk (an empty one is ignored). Refused with "payload stream ended before
     // completion" once the stream has ended or failed or is poisoned, and with "payload
-    // exceeds declared length" past the declared length (nothing is appended then).
+    // exceeds declared length" past the declared length: nothing is appended then and the
+    // stream fails, so every consumer reports the failure.
     Result<void, PayloadError> push(Bytes chunk);
-    // Marks the normal end, or a failure with `code` (2 and above).
+    // Marks the normal end. Short of the declared length, the stream fails instead and
+    // finish answers "payload stream ended before completion".
     Result<void, PayloadError> finish();
+    // Marks a failure with `code` (2 and above).
     Result<void, PayloadError> fail(std::uint8_t code = 2);
     // At most one observer: a second is refused with "payload tee observer already attached".
     Result<void, PayloadError> attach_tee(TeeObserver observer);

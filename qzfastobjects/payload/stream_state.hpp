@@ -37,6 +37,7 @@ struct StreamFields {
     std::deque<Chunk> queue;      // appended by the producer, removed by a consumer
     std::uint64_t buffered = 0;   // bytes in queue
     bool consumed = false;        // a consumer has claimed the body, for good
+    bool taken = false;           // a chunk stream has removed bytes: the front is mid-body now
     std::uint8_t state = 0;       // SourceState, or 2 and above once failed
     // The producer's own fields.
     TeeObserver tee;

@@ -1,5 +1,6 @@
-// Thin wrappers over the m1 cipher. They keep nothing between calls and hold the interpreter
-// lock throughout, encryption included.
+// Thin wrappers over the m1 cipher. They keep nothing between calls. On large inputs the
+// cipher runs with the interpreter lock let go: it reads only the two bytes arguments,
+// which are immutable and referenced by the call for its whole duration.
 
 #include "qzpyobjects/m1/m1_functions.hpp"
 
@@ -7,6 +8,7 @@
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
+#include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/members.hpp"
 
 namespace qzpyobjects::m1 {
@@ -23,7 +25,7 @@ constexpr auto decrypt = glue::function("m1_fast_decrypt", {"enc", "key"},
 PyObject* m1_fast_decrypt(PyObject*, const glue::Args<decrypt>& args) {
     ByteSpan enc, key;
     if (!args.convert(enc, key)) return nullptr;
-    auto plain = core::fast_decrypt(enc, key);
+    auto plain = glue::heavy_work(enc.size(), [&] { return core::fast_decrypt(enc, key); });
     if (!plain) return glue::raise(plain.error());
     return glue::new_bytes(*plain);
 }
@@ -37,7 +39,7 @@ constexpr auto encrypt = glue::function("m1_fast_encrypt", {"plain", "key"},
 PyObject* m1_fast_encrypt(PyObject*, const glue::Args<encrypt>& args) {
     ByteSpan plain, key;
     if (!args.convert(plain, key)) return nullptr;
-    auto blob = core::fast_encrypt(plain, key);
+    auto blob = glue::heavy_work(plain.size(), [&] { return core::fast_encrypt(plain, key); });
     if (!blob) return glue::raise(blob.error());
     return glue::new_bytes(*blob);
 }

@@ -3,6 +3,7 @@
 
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
+#include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/members.hpp"
 #include "qzpyobjects/payload/payload_classes.hpp"
 #include "qzpyobjects/payload/poll_once.hpp"
@@ -19,13 +20,48 @@ PyObject* self_async_iterator(PyObject* self) {
     return self;
 }
 
+// Decoding a chunk of a compressed body can take a while: other threads run meanwhile.
+// The poll touches no Python object and reads only bytes the stream holds, and the
+// stream's borrow flag stays taken.
+core::ChunkPoll poll_decoded(core::PayloadStream& stream) {
+    return glue::heavy_work(static_cast<std::size_t>(stream.chunk_size()), [&] {
+        return poll_once([&](core::PollContext& context) { return stream.poll_chunk(context); });
+    });
+}
+
+// A raw chunk is copied once, from where the body is held straight into the bytes object
+// handed out.
+struct PlacedChunk {
+    glue::Ref bytes;
+    bool refused = false;
+
+    static std::uint8_t* place(void* state, std::size_t n) {
+        auto& self = *static_cast<PlacedChunk*>(state);
+        PyObject* made = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(n));
+        if (made == nullptr) {
+            self.refused = true;
+            return nullptr;
+        }
+        self.bytes = glue::Ref::steal(made);
+        return reinterpret_cast<std::uint8_t*>(PyBytes_AsString(made));
+    }
+};
+
+core::ChunkPoll poll_raw(core::PayloadStream& stream, PlacedChunk& placed) {
+    const core::PayloadStream::ChunkPlacer placer{&placed, &PlacedChunk::place};
+    return poll_once([&](core::PollContext& context) { return stream.poll_chunk_placed(context, placer); });
+}
+
 PyObject* next_chunk(PyObject* self) {
     Chunks::check_thread(self);
     auto stream = Chunks::borrow_exclusive(self);
     if (!stream) return nullptr;
-    core::ChunkPoll poll = poll_once([&](core::PollContext& context) { return stream->poll_chunk(context); });
+    PlacedChunk placed;
+    core::ChunkPoll poll = stream->decoding() ? poll_decoded(*stream) : poll_raw(*stream, placed);
+    if (placed.refused) return nullptr;
     switch (poll.kind) {
         case Kind::Chunk: {
+            if (placed.bytes) return make_ready_awaitable(std::move(placed.bytes));
             glue::Ref chunk = glue::Ref::steal(glue::new_bytes(poll.chunk));
             poll.chunk = {};  // the one copy is made; let the core's vector go now
             return make_ready_awaitable(std::move(chunk));

@@ -10,6 +10,7 @@
 // The message classes reach this folder only through the functions at the end.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -52,8 +53,9 @@ struct ChunkAsyncIterClass : glue::NativeClass<ChunkAsyncIterClass, core::Payloa
     static void add_slots(std::vector<PyType_Slot>& slots);
 };
 
-// Bound to the thread that made it. Holds its own copy of the body.
-struct PayloadIterClass : glue::NativeClass<PayloadIterClass, core::Payload> {
+// Bound to the thread that made it. Holds its own copy of the body, which the chunk streams
+// it opens share (they read the body where it is held) and which nothing changes.
+struct PayloadIterClass : glue::NativeClass<PayloadIterClass, std::shared_ptr<const core::Payload>> {
     static const glue::ClassDescription description;
     static void add_slots(std::vector<PyType_Slot>& slots);
 };

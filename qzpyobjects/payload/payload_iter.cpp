@@ -1,6 +1,7 @@
 // PayloadIter: what `request.iter` and `response.iter` give. It holds its own copy of the
 // body and opens a fresh, independent chunk stream over it on every call, so one iterator
-// can be read any number of times and never changes its message.
+// can be read any number of times and never changes its message. The streams share that
+// copy instead of copying it again: nothing ever changes it.
 
 #include <cstdint>
 
@@ -33,8 +34,9 @@ constexpr auto payload_sig = glue::method("PayloadIter", "payload", {{"chunk_siz
     "Асинхронный итератор (_ChunkAsyncIter) по полезной нагрузке контейнера: заголовок "
     "контейнера отброшен, сжатие снято. chunk_size — как у raw.");
 
-// raw, tdo and payload: a new stream over a copy of the held body. Building never fails;
-// an error of the body comes out of the first __anext__.
+// raw, tdo and payload: a new stream over the held body. Building never fails; an error of
+// the body comes out of the first __anext__ (of a compressed body's frames, out of the
+// __anext__ that reaches it).
 template <const auto& Sig, bool Decode>
 PyObject* open_stream(PyObject* self, const glue::Args<Sig>& args) {
     Iter::check_thread(self);
@@ -42,7 +44,7 @@ PyObject* open_stream(PyObject* self, const glue::Args<Sig>& args) {
     if (!body) return nullptr;
     std::uint64_t chunk_size = core::kDefaultChunkSize;
     if (!args.convert(chunk_size)) return nullptr;
-    return ChunkAsyncIterClass::wrap(core::PayloadStream(body->clone(), chunk_size, Decode));
+    return ChunkAsyncIterClass::wrap(core::PayloadStream(*body, chunk_size, Decode));
 }
 
 bool is_empty(const core::Payload& body) {
@@ -55,11 +57,16 @@ PyObject* header(PyObject* self) {
     Iter::check_thread(self);
     auto body = Iter::borrow_shared(self);
     if (!body) return nullptr;
-    if (is_empty(*body)) return make_ready_awaitable(glue::Ref::borrow(Py_None));
-    core::PayloadHeaderFuture future = core::probe_container_info(*body);
+    if (is_empty(**body)) return make_ready_awaitable(glue::Ref::borrow(Py_None));
+    core::PayloadHeaderFuture future = core::probe_container_info(**body);
     core::HeaderPoll poll = poll_once([&](core::PollContext& context) { return future.poll(context); });
     if (!poll) return glue::raise_value_error("streaming payload header requires the qzpyserver transport reactor");
-    if (!poll->has_value()) return glue::raise(poll->error());
+    if (!poll->has_value()) {
+        // A body's own fault reads as its WireError; the stream's state as the stream error.
+        const core::PayloadError& error = poll->error();
+        if (error.kind() == core::PayloadError::Kind::Wire) return glue::raise(error.wire_error());
+        return glue::raise(error);
+    }
     return make_ready_awaitable(glue::Ref::steal(ContainerInfoClass::wrap(**poll)));
 }
 
@@ -94,6 +101,8 @@ void PayloadIterClass::add_slots(std::vector<PyType_Slot>& slots) {
     });
 }
 
-PyObject* make_payload_iter(const core::Payload& body) { return Iter::wrap(body.clone()); }
+PyObject* make_payload_iter(const core::Payload& body) {
+    return Iter::wrap(std::make_shared<const core::Payload>(body.clone()));
+}
 
 }  // namespace qzpyobjects::payload

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "qzfastobjects/compress/compress_body.hpp"
-#include "qzfastobjects/compress/thread_dctx.hpp"
+#include "qzfastobjects/compress/thread_contexts.hpp"
 #include "zstd_frames.hpp"
 
 namespace qzfastobjects::compress {
@@ -59,7 +59,7 @@ std::size_t creations_on_fresh_thread(F body) {
     return created;
 }
 
-TEST(DecompressBody, SwitchesFromOneShotToStreamingPastEightMiB) {
+TEST(DecompressBody, DeclaredSizesDecodeOneShotUndeclaredStream) {
     struct Case {
         std::uint64_t size;
         bool declare;
@@ -67,7 +67,8 @@ TEST(DecompressBody, SwitchesFromOneShotToStreamingPastEightMiB) {
     };
     const Case cases[] = {
         {kMaxOneShotContent, true, 1},
-        {kMaxOneShotContent + 1, true, 0},
+        {kMaxOneShotContent + 1, true, 1},
+        {64 << 20, true, 1},
         {1000, false, 0},
         {0, true, 1},
     };
@@ -138,14 +139,14 @@ TEST(DecompressBody, ConcatenatedFramesDecodeToTheirConcatenation) {
     // A skippable frame contributes nothing.
     const Bytes skippable = {0x50, 0x2A, 0x4D, 0x18, 3, 0, 0, 0, 1, 2, 3};
     EXPECT_EQ(ok(decompress_body(joined({a, skippable, b}))), text("alpha beta"));
-    // Each small, together past the one-shot limit: streamed, still whole.
+    // Together past what the stream decoder decodes in place: still one-shot, whole.
     const Bytes half = repeated_byte_frame(kMaxOneShotContent / 2 + 1, 'h', true);
     const std::size_t contexts = creations_on_fresh_thread([&] {
         const auto out = decompress_body(joined({half, half}));
         ASSERT_TRUE(out.has_value());
         EXPECT_EQ(out->size(), kMaxOneShotContent + 2);
     });
-    EXPECT_EQ(contexts, 0u);
+    EXPECT_EQ(contexts, 1u);
 }
 
 TEST(DecompressBody, StreamCapIsExactAtAnyLimit) {

@@ -53,6 +53,19 @@ struct Case {
     std::optional<Bytes> expected;  // none: both roads refuse it
 };
 
+// A frame declaring `blocks` RLE blocks of 128 KiB under a window of 2^`window_log` bytes.
+Bytes rle_frame(std::size_t blocks, unsigned window_log) {
+    const std::uint64_t size = std::uint64_t{blocks} << 17;
+    Bytes frame = {0x28, 0xB5, 0x2F, 0xFD, 0x80, static_cast<std::uint8_t>((window_log - 10) << 3)};
+    for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<std::uint8_t>(size >> shift));
+    for (std::size_t i = 0; i < blocks; ++i) {
+        const std::uint32_t header = (std::uint32_t{1} << 20) | (1u << 1) | (i + 1 == blocks ? 1u : 0u);
+        frame.insert(frame.end(), {static_cast<std::uint8_t>(header), static_cast<std::uint8_t>(header >> 8),
+                                   static_cast<std::uint8_t>(header >> 16), 'r'});
+    }
+    return frame;
+}
+
 std::vector<Case> cases() {
     const Bytes magic = {0x28, 0xB5, 0x2F, 0xFD};
     const auto far = testing::far_reference_frame();
@@ -78,6 +91,10 @@ std::vector<Case> cases() {
         {"huge window, small declared size", cat({magic, {0x80, 0x90, 0x01, 0x00, 0x00, 0x00}, {0x09, 0x00, 0x00, 'A'}}),
          Bytes{'A'}},
         {"huge window, no declared size", cat({magic, {0x00, 0x90}, {0x09, 0x00, 0x00, 'A'}}), std::nullopt},
+        // Past what is decoded in place, a frame goes through the ring, whose window limit
+        // the whole-body road keeps too.
+        {"huge window, declared past the in-place size", rle_frame(65, 28), std::nullopt},
+        {"largest ring window, declared past the in-place size", rle_frame(65, 27), Bytes(std::size_t{65} << 17, 'r')},
         // The one-shot decoder keeps the whole output as history; decoded in place, so
         // does the stream decoder.
         {"matches reaching past the declared window", far.frame, far.content},

@@ -25,7 +25,9 @@ const Bytes kStpNil = hex("00 02 00 00 C0");
 
 std::string error_of(const HeaderPoll& poll) {
     if (!poll) return "pending";
-    return poll->has_value() ? "info" : poll->error().message();
+    if (poll->has_value()) return "info";
+    const PayloadError& error = poll->error();
+    return error.kind() == PayloadError::Kind::Wire ? error.wire_error().message() : error.message();
 }
 
 TEST(Payload, UnpackedWaitsForTheEndThenParsesTheJoinedBytes) {

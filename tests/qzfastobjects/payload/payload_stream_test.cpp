@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qzfastobjects/body/stp.hpp"
@@ -44,6 +45,36 @@ TEST(PayloadStream, InMemoryRawChunksThenEndForGood) {
     EXPECT_EQ(seen.outcome(), "end");
     PollContext context;
     EXPECT_EQ(stream.poll_chunk(context).kind, Kind::End);
+}
+
+// Raw chunks placed in a caller's room are the chunks poll_chunk gives; a refused room
+// takes nothing.
+TEST(PayloadStream, PlacedRawChunksMatchOwnedOnes) {
+    const Bytes body = stp_body(pattern(1000));
+    struct Room {
+        std::vector<Bytes> chunks;
+        bool refuse_next = false;
+        static std::uint8_t* place(void* state, std::size_t n) {
+            auto& room = *static_cast<Room*>(state);
+            if (std::exchange(room.refuse_next, false)) return nullptr;
+            return room.chunks.emplace_back(n).data();
+        }
+    } room;
+    PayloadStream stream(TempDataObject::raw(body), 300, false);
+    const PayloadStream::ChunkPlacer placer{&room, &Room::place};
+    PollContext context;
+    room.refuse_next = true;
+    EXPECT_EQ(stream.poll_chunk_placed(context, placer).kind, Kind::Pending);
+    for (;;) {
+        const ChunkPoll poll = stream.poll_chunk_placed(context, placer);
+        if (poll.kind != Kind::Chunk) {
+            EXPECT_EQ(poll.kind, Kind::End);
+            break;
+        }
+        EXPECT_TRUE(poll.chunk.empty());
+    }
+    PayloadStream owned(TempDataObject::raw(body), 300, false);
+    EXPECT_EQ(room.chunks, drain(owned).chunks);
 }
 
 TEST(PayloadStream, EmptyBodyEndsAtOnceInBothModes) {
@@ -136,30 +167,48 @@ TEST(PayloadStream, DecodedOutputEndingOnABlockEdge) {
     }
 }
 
-// A small input that expands a thousandfold arrives in one piece: the stream still decodes
-// only what each chunk needs, so what it holds never passes the chunk size (and the 1 GiB
-// cap on held bytes cannot be reached by any cut of any body).
+// A small input that expands a thousandfold, streamed in one piece or held in memory: the
+// stream decodes only what each chunk needs, so what it holds never passes the chunk size
+// (and the 1 GiB cap on held bytes cannot be reached by any cut of any body).
 TEST(PayloadStream, HeldDecodedBytesStayWithinOneChunk) {
     const std::size_t n = std::size_t{64} << 20;
     const Bytes bomb = stp_body(Bytes(n, 0), kZstd);
     ASSERT_LT(bomb.size(), n / 1000);
     PayloadProducer producer;
-    PayloadStream stream(producer.payload(), 65536, true);
     ASSERT_TRUE(producer.push(bomb).has_value());
     ASSERT_TRUE(producer.finish().has_value());
-    PollContext context;
-    std::size_t total = 0;
-    for (;;) {
-        const ChunkPoll poll = stream.poll_chunk(context);
-        if (poll.kind != ChunkPoll::Kind::Chunk) {
-            EXPECT_EQ(poll.kind, ChunkPoll::Kind::End);
-            break;
+    for (const Payload& body : {producer.payload(), Payload(TempDataObject::raw(bomb))}) {
+        PayloadStream stream(body, 65536, true);
+        PollContext context;
+        std::size_t total = 0;
+        for (;;) {
+            const ChunkPoll poll = stream.poll_chunk(context);
+            if (poll.kind != ChunkPoll::Kind::Chunk) {
+                EXPECT_EQ(poll.kind, ChunkPoll::Kind::End);
+                break;
+            }
+            ASSERT_LE(stream.held_decoded(), 65536u);
+            ASSERT_TRUE(std::all_of(poll.chunk.begin(), poll.chunk.end(), [](std::uint8_t b) { return b == 0; }));
+            total += poll.chunk.size();
         }
-        ASSERT_LE(stream.held_decoded(), 65536u);
-        ASSERT_TRUE(std::all_of(poll.chunk.begin(), poll.chunk.end(), [](std::uint8_t b) { return b == 0; }));
-        total += poll.chunk.size();
+        EXPECT_EQ(total, n) << (body.is_stream() ? "streamed" : "in memory");
     }
-    EXPECT_EQ(total, n);
+}
+
+// An in-memory body is decoded as it is read, so a fault deep in its frames comes out of
+// the poll that reaches it, in the whole-body decoder's terms, after the chunks before it.
+TEST(PayloadStream, InMemoryFrameFaultsInWholeBodyTerms) {
+    const Bytes payload = pattern(300'000, 5);
+    const Bytes whole = stp_body(payload, kZstd);
+    const Bytes cut_short(whole.begin(), whole.end() - 10);
+    Bytes header_only(whole.begin(), whole.begin() + 4);
+    for (const auto& [why, body] : {std::pair{"cut inside its frame", cut_short}, std::pair{"no frame", header_only}}) {
+        PayloadStream stream(TempDataObject::raw(body), 65536, true);
+        const Drained seen = drain(stream);
+        EXPECT_EQ(seen.outcome(), invalid("zstd decompression failed")) << why;
+        const Bytes got = seen.joined();
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), payload.begin())) << why;
+    }
 }
 
 TEST(PayloadStream, ShortTailWaitsForTheEnd) {

@@ -24,7 +24,6 @@ std::string message_of(const Result<void, PayloadError>& result) {
 TEST(PayloadProducer, RefusesWhatBreaksTheStreamContract) {
     PayloadProducer producer(5);
     EXPECT_EQ(message_of(producer.push(hex("01 02 03"))), "ok");
-    EXPECT_EQ(message_of(producer.push(hex("04 05 06"))), "payload exceeds declared length");
     EXPECT_EQ(message_of(producer.push(hex("04 05"))), "ok");
     EXPECT_EQ(message_of(producer.attach_tee([](ByteSpan) {})), "ok");
     EXPECT_EQ(message_of(producer.attach_tee([](ByteSpan) {})), "payload tee observer already attached");
@@ -35,6 +34,66 @@ TEST(PayloadProducer, RefusesWhatBreaksTheStreamContract) {
     EXPECT_EQ(seen.queued_chunks, 2u);
     EXPECT_EQ(seen.buffered, 5u);
     EXPECT_EQ(seen.state, 1);
+}
+
+// A body that breaks its declared length, short at the end or too long on a push, fails
+// the stream: every consumer reports the failure, none sees a cut body as whole.
+TEST(PayloadProducer, BrokenDeclaredLengthFailsTheStream) {
+    const Bytes body = stp_body(pattern(40));
+    const struct Case {
+        const char* why;
+        std::size_t declared;
+        const char* finish;
+    } cases[] = {
+        {"short", body.size() + 1, "payload stream ended before completion"},
+        {"overlong push", body.size() - 1, "payload stream ended before completion"},
+        {"exact", body.size(), "ok"},
+    };
+    for (const Case& c : cases) {
+        const bool whole = std::string(c.finish) == "ok";
+        // Three consumers, each of its own stream: raw, decoded, and gathering the body.
+        for (int consumer = 0; consumer < 3; ++consumer) {
+            PayloadProducer producer(c.declared);
+            Payload payload = producer.payload();
+            const bool fits = body.size() <= c.declared;
+            EXPECT_EQ(message_of(producer.push(body)), fits ? "ok" : "payload exceeds declared length") << c.why;
+            EXPECT_EQ(message_of(producer.finish()), c.finish) << c.why;
+            EXPECT_EQ(producer.snapshot().state, whole ? 1 : 2) << c.why;
+            if (consumer == 2) {
+                payload.take_stream_bytes();
+                EXPECT_EQ(payload.is_stream(), !whole) << c.why;
+                continue;
+            }
+            PayloadStream stream(payload, 8, consumer == 1);
+            EXPECT_EQ(drain(stream).outcome(), whole ? "end" : "payload stream ended before completion")
+                << c.why << ", consumer " << consumer;
+        }
+    }
+}
+
+// Once a chunk stream has taken bytes, the queue's front is mid-body: the header probe says
+// the body is consumed instead of reading those bytes as a header.
+TEST(PayloadProducer, HeaderProbeAfterAStreamHasTakenBytes) {
+    PayloadProducer producer;
+    const Payload payload = producer.payload();
+    PollContext context;
+    PayloadHeaderFuture future = probe_container_info(payload);
+    const Bytes body = stp_body(pattern(64));
+    for (const Bytes& piece : cut(body, {16})) ASSERT_TRUE(producer.push(piece).has_value());
+    const HeaderPoll before = future.poll(context);
+    ASSERT_TRUE(before && before->has_value());
+    EXPECT_EQ((*before)->type_code, 2);
+
+    PayloadStream stream(payload, 16, false);
+    const ChunkPoll first = stream.poll_chunk(context);
+    ASSERT_EQ(first.kind, ChunkPoll::Kind::Chunk);
+    PayloadHeaderFuture fresh = probe_container_info(payload);
+    for (PayloadHeaderFuture* probe : {&future, &fresh}) {
+        const HeaderPoll after = probe->poll(context);
+        ASSERT_TRUE(after && !after->has_value());
+        EXPECT_EQ(after->error(), PayloadError::already_consumed());
+        EXPECT_EQ(after->error().message(), "payload source already consumed");
+    }
 }
 
 TEST(PayloadProducer, TeeSeesEveryChunkInOrder) {
@@ -75,7 +134,7 @@ TEST(PoisonedState, EveryReaderSeesItInItsOwnTerms) {
     PayloadHeaderFuture future = probe_container_info(poisoned.body);
     const HeaderPoll header = future.poll(context);
     ASSERT_TRUE(header && !header->has_value());
-    EXPECT_EQ(header->error().message(), "invalid wire data: payload state mutex poisoned");
+    EXPECT_EQ(header->error(), PayloadError::wire(WireError::invalid("payload state mutex poisoned")));
 
     Payload body = poisoned.body;
     body.take_stream_bytes();

@@ -1,4 +1,5 @@
 import random
+import threading
 import unittest
 
 from _qzobjects import m1_fast_decrypt, m1_fast_encrypt
@@ -104,6 +105,38 @@ class M1Test(unittest.TestCase):
                 with self.assertRaises(TypeError) as cm:
                     call()
                 self.assertEqual(str(cm.exception), message)
+
+
+class ThreadsTest(unittest.TestCase):
+    # Large inputs are ciphered with the interpreter lock let go: threads that run at once
+    # must each get their own right answer, small inputs and failures included.
+    def test_threads_cipher_at_once(self):
+        rng = random.Random(11)
+        jobs = [(rng.randbytes(size), bytes([i]) * 8) for i, size in enumerate((1 << 20, 300_000, 65536, 100, 1 << 20, 0))]
+        expected = [(m1_fast_encrypt(plain, key), plain) for plain, key in jobs]
+        results = {}
+
+        def work(index):
+            plain, key = jobs[index]
+            out = []
+            for _ in range(3):
+                blob = m1_fast_encrypt(plain, key)
+                out.append((blob, m1_fast_decrypt(blob, key)))
+                try:
+                    m1_fast_decrypt(blob, key + b"x")
+                    out.append("decrypted under a wrong key")
+                except ValueError as e:
+                    out.append(str(e))
+            results[index] = out
+
+        threads = [threading.Thread(target=work, args=(i,)) for i in range(len(jobs))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        for index, (blob, plain) in enumerate(expected):
+            with self.subTest(size=len(plain)):
+                self.assertEqual(results[index], [(blob, plain), AUTH_FAILED] * 3)
 
 
 class SignatureTest(unittest.TestCase):
