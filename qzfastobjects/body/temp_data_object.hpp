@@ -36,7 +36,7 @@ public:
     };
     // Unchecked bytes of one container, sent exactly as received.
     struct Raw {
-        Bytes bytes;
+        SharedBytes bytes;
         friend bool operator==(const Raw&, const Raw&) = default;
     };
     // Variant order is fixed: STP, ITP, VFSD, FAT, DMP, Empty, Raw.
@@ -50,9 +50,9 @@ public:
     TempDataObject(Dmp dmp) : held_(std::move(dmp)) {}
 
     static TempDataObject empty() { return TempDataObject(); }
-    static TempDataObject raw(Bytes bytes);
+    static TempDataObject raw(SharedBytes bytes);
     // The DMP maker: refuses an empty schema_name like Dmp::make.
-    static Result<TempDataObject, WireError> dmp(std::string schema_name, Value payload, std::uint64_t version,
+    static Result<TempDataObject, WireError> dmp(std::string schema_name, PackedValue payload, std::uint64_t version,
                                                  std::optional<CompressionInfo> compression,
                                                  std::uint8_t schema_kind);
     // The FAT maker, with the checks of FatManifest::make.
@@ -62,11 +62,16 @@ public:
     // a type code other than 1 to 5: "Invalid TempDataObject data"; else the container
     // decoder's error unchanged.
     static Result<TempDataObject, WireError> from_bytes(ByteSpan bytes);
+    // from_bytes keeping a payload stored as is as a slice of `bytes`.
+    static Result<TempDataObject, WireError> from_shared(const SharedBytes& bytes);
     // Raw bytes, which cannot fail; with `unpack` the parsed container instead.
-    static Result<TempDataObject, WireError> deserialize(Bytes bytes, bool unpack);
+    static Result<TempDataObject, WireError> deserialize(SharedBytes bytes, bool unpack);
 
     // None for Empty, Raw bytes lent unchanged and unchecked, else the container encoded.
     Result<WireBytes, WireError> to_wire() const;
+    // The same bytes as a small head and a tail lent by the body, for writers that copy each
+    // byte of a large body once; empty parts for Empty.
+    Result<WireParts, WireError> wire_parts() const;
     // to_wire as owned bytes (Raw bytes copied); none for Empty.
     Result<std::optional<Bytes>, WireError> to_bytes() const;
 
@@ -86,7 +91,7 @@ public:
     // afterwards, false for Empty. On error the body stays Raw and unchanged.
     Result<bool, WireError> unpack_in_place();
 
-    void set_raw(Bytes bytes) { held_ = Raw{std::move(bytes)}; }
+    void set_raw(SharedBytes bytes) { held_ = Raw{std::move(bytes)}; }
     void set_container(TempDataObject other) { held_ = std::move(other.held_); }
 
     const Held& held() const { return held_; }

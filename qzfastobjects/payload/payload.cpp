@@ -52,11 +52,12 @@ Result<const TempDataObject*, WireError> Payload::unpacked() {
     return held ? body : nullptr;
 }
 
-Result<std::optional<Bytes>, WireError> wire_payload_size(const Payload& payload) {
+Result<std::optional<std::size_t>, WireError> wire_payload_size(const Payload& payload) {
     const TempDataObject* body = payload.eager();
     if (body == nullptr)
         return Unexpected(WireError::invalid("stream payload must be sent via serialize_header + streaming, not serialize()"));
-    return body->to_bytes();
+    if (body->is_empty()) return std::optional<std::size_t>();
+    return std::optional<std::size_t>(QZ_TRY(body->wire_parts()).size());
 }
 
 }  // namespace qzfastobjects::payload

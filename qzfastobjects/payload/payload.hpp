@@ -23,7 +23,7 @@ public:
     Payload(TempDataObject body) : held_(std::move(body)) {}
     static Payload stream(std::shared_ptr<PayloadStreamState> state) { return Payload(std::move(state)); }
 
-    // A copy duplicates an Eager body whole and shares a stream's state.
+    // A copy shares an Eager body's bytes (they are immutable) and a stream's state.
     Payload clone() const { return *this; }
 
     bool is_stream() const { return std::holds_alternative<Shared>(held_); }
@@ -50,9 +50,9 @@ private:
     std::variant<TempDataObject, Shared> held_;
 };
 
-// The body's wire bytes as an owned vector (the caller takes their length); none for an
-// Empty body. A stream: Invalid "stream payload must be sent via serialize_header +
-// streaming, not serialize()".
-Result<std::optional<Bytes>, WireError> wire_payload_size(const Payload& payload);
+// The length of the body's wire bytes, measured without writing its payload; none for an
+// Empty body; the encoder's error for a body that cannot be written. A stream: Invalid
+// "stream payload must be sent via serialize_header + streaming, not serialize()".
+Result<std::optional<std::size_t>, WireError> wire_payload_size(const Payload& payload);
 
 }  // namespace qzfastobjects::payload

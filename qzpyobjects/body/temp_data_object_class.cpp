@@ -5,7 +5,7 @@
 #include "qzpyobjects/container/container_args.hpp"
 #include "qzpyobjects/container/container_classes.hpp"
 #include "qzpyobjects/container/field_convert.hpp"
-#include "qzpyobjects/conversion/value_to_py.hpp"
+#include "qzpyobjects/container/packed_payload.hpp"
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
@@ -142,16 +142,6 @@ struct ContainerToPy {
     PyObject* operator()(const Native& held) const { return container_to_py(held); }
 };
 
-struct PayloadToPy {
-    PyObject* operator()(const TempDataObject::Empty&) const { return Py_NewRef(Py_None); }
-    PyObject* operator()(const TempDataObject::Raw&) const { return Py_NewRef(Py_None); }  // unpacked before
-    PyObject* operator()(const Stp& stp) const { return conversion::value_to_py(stp.payload); }
-    PyObject* operator()(const Dmp& dmp) const { return conversion::value_to_py(dmp.payload); }
-    PyObject* operator()(const Itp& itp) const { return glue::new_bytes(itp.payload); }
-    PyObject* operator()(const FatManifest& fat) const { return glue::new_bytes(fat.payload()); }
-    PyObject* operator()(const Vfsd& vfsd) const { return vfsd_frames_to_py(vfsd.frames); }
-};
-
 PyObject* get_container(PyObject* self) {
     auto held = Class::borrow_exclusive(self);
     const TempDataObject* body = unpacked(held);
@@ -161,7 +151,7 @@ PyObject* get_container(PyObject* self) {
 PyObject* get_payload(PyObject* self) {
     auto held = Class::borrow_exclusive(self);
     const TempDataObject* body = unpacked(held);
-    return body ? std::visit(PayloadToPy{}, body->held()) : nullptr;
+    return body ? container::body_payload_to_py(*body) : nullptr;
 }
 
 PyObject* get_is_empty(PyObject* self) {

@@ -58,7 +58,7 @@ PyObject* get_payload_size(PyObject* self) {
     auto bytes = qzfastobjects::payload::wire_payload_size(state->core.body);
     if (!bytes) return wire_error_to_value_error(bytes.error());
     if (!*bytes) Py_RETURN_NONE;
-    return PyLong_FromSize_t((*bytes)->size());
+    return PyLong_FromSize_t(**bytes);
 }
 
 template <class Class>

@@ -3,8 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "qzpyobjects/container/field_convert.hpp"
-#include "qzpyobjects/conversion/value_to_py.hpp"
+#include "qzpyobjects/container/packed_payload.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/ref.hpp"
@@ -16,20 +15,6 @@ namespace {
 using glue::Ref;
 using qzfastobjects::body::TempDataObject;
 using qzfastobjects::frame::PayloadMode;
-
-struct PayloadToPy {
-    PyObject* operator()(const TempDataObject::Empty&) const { Py_RETURN_NONE; }
-    PyObject* operator()(const TempDataObject::Raw&) const { Py_RETURN_NONE; }  // unpacked before
-    PyObject* operator()(const qzfastobjects::body::Stp& stp) const { return conversion::value_to_py(stp.payload); }
-    PyObject* operator()(const qzfastobjects::body::Dmp& dmp) const { return conversion::value_to_py(dmp.payload); }
-    PyObject* operator()(const qzfastobjects::body::Itp& itp) const { return glue::new_bytes(itp.payload); }
-    PyObject* operator()(const qzfastobjects::container::FatManifest& fat) const {
-        return glue::new_bytes(fat.payload());
-    }
-    PyObject* operator()(const qzfastobjects::container::Vfsd& vfsd) const {
-        return container::vfsd_frames_to_py(vfsd.frames);
-    }
-};
 
 // Only a missing attribute means "not a source": anything else the lookup raises is the
 // caller's to see.
@@ -62,7 +47,7 @@ bool probe_stream_source(PyObject* payload, std::optional<std::int64_t> payload_
 
 PyObject* payload_to_py(const TempDataObject* body) {
     if (!body) Py_RETURN_NONE;
-    return std::visit(PayloadToPy{}, body->held());
+    return container::body_payload_to_py(*body);
 }
 
 PyObject* wire_error_to_value_error(const qzfastobjects::common::WireError& error) { return glue::raise(error); }
