@@ -87,10 +87,16 @@ Result<WireParts, WireError> TempDataObject::wire_parts() const {
     return std::visit(Overloaded{
                           [](const Empty&) -> Result<WireParts, WireError> { return WireParts{}; },
                           [](const Raw& raw) -> Result<WireParts, WireError> { return WireParts{{}, raw.bytes}; },
-                          []<class T>(const T& container) -> Result<WireParts, WireError> {
-                              if constexpr (requires { container.wire_parts(); }) return container.wire_parts();
-                              else return WireParts{QZ_TRY(container.encode()), {}};
-                          },
+                          [](const auto& container) { return wire_parts_of(container); },
+                      },
+                      held_);
+}
+
+std::size_t TempDataObject::payload_work() const {
+    return std::visit(Overloaded{
+                          [](const Empty&) -> std::size_t { return 0; },
+                          [](const Raw& raw) { return raw.bytes.size(); },
+                          [](const auto& container) { return payload_work_of(container); },
                       },
                       held_);
 }

@@ -29,6 +29,22 @@ inline constexpr ContainerKind kKindOf<Vfsd> = ContainerKind::Vfsd;
 template <>
 inline constexpr ContainerKind kKindOf<FatManifest> = ContainerKind::Fat;
 
+// A container as a head and a lent tail (STP, DMP, ITP); one without parts of its own is
+// all head, newly encoded.
+template <class T>
+Result<WireParts, WireError> wire_parts_of(const T& container) {
+    if constexpr (requires { container.wire_parts(); }) return container.wire_parts();
+    else return WireParts{QZ_TRY(container.encode()), {}};
+}
+
+// The payload bytes that writing or reading `container` works through (0 for VFSD and FAT),
+// for callers that decide whether the work is heavy.
+inline std::size_t payload_work_of(const Itp& itp) { return itp.payload.size(); }
+inline std::size_t payload_work_of(const Stp& stp) { return stp.payload.shared().size(); }
+inline std::size_t payload_work_of(const Dmp& dmp) { return dmp.payload.shared().size(); }
+inline std::size_t payload_work_of(const Vfsd&) { return 0; }
+inline std::size_t payload_work_of(const FatManifest&) { return 0; }
+
 class TempDataObject {
 public:
     struct Empty {
@@ -79,6 +95,8 @@ public:
     // {}, or Raw bytes spelling exactly such a container in its shortest value form.
     bool is_trivial() const;
     bool is_empty() const { return std::holds_alternative<Empty>(held_); }
+    // payload_work_of the container held; the size of Raw bytes; 0 for Empty.
+    std::size_t payload_work() const;
     bool is_raw() const { return std::holds_alternative<Raw>(held_); }
 
     // The wire type code: none for Empty; for Raw its first two bytes as they are

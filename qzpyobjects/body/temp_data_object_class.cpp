@@ -6,6 +6,8 @@
 #include "qzpyobjects/container/container_classes.hpp"
 #include "qzpyobjects/container/field_convert.hpp"
 #include "qzpyobjects/container/packed_payload.hpp"
+#include "qzpyobjects/container/planned_bytes.hpp"
+#include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
@@ -94,7 +96,7 @@ PyObject* deserialize(PyObject*, const glue::Args<deserialize_sig>& args) {
     Bytes data;
     bool unpack = false;
     if (!args.convert(data, unpack)) return nullptr;
-    auto body = TempDataObject::deserialize(std::move(data), unpack);
+    auto body = glue::heavy_work(data.size(), [&] { return TempDataObject::deserialize(std::move(data), unpack); });
     return body ? Class::wrap(std::move(*body)) : glue::raise(body.error());
 }
 
@@ -118,16 +120,15 @@ constexpr auto serialize_sig = glue::method("TempDataObject", "serialize",
 PyObject* serialize(PyObject* self) {
     auto held = Class::borrow_shared(self);
     if (!held) return nullptr;
-    auto wire = held->to_wire();
-    if (!wire) return glue::raise(wire.error());
-    return wire->has_body() ? glue::new_bytes(wire->bytes()) : Py_NewRef(Py_None);
+    if (held->is_empty()) Py_RETURN_NONE;
+    return container::planned_bytes(held->payload_work(), [&] { return held->wire_parts(); });
 }
 
 // The container held after unpacking Raw bytes in place; nullptr with the error set on a
 // refused borrow or a failed unpacking (the body then stays as it was).
 const TempDataObject* unpacked(glue::Borrow<TempDataObject>& held) {
     if (!held) return nullptr;
-    auto unpacking = held->unpack_in_place();
+    auto unpacking = glue::heavy_work(held->is_raw() ? held->payload_work() : 0, [&] { return held->unpack_in_place(); });
     if (!unpacking) {
         glue::raise(unpacking.error());
         return nullptr;

@@ -10,6 +10,7 @@
 #include "qzpyobjects/body/temp_data_object_class.hpp"
 #include "qzpyobjects/cookies/cookies_class.hpp"
 #include "qzpyobjects/glue/errors.hpp"
+#include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 #include "qzpyobjects/message/message_shared.hpp"
 #include "qzpyobjects/payload/payload_classes.hpp"
@@ -88,7 +89,9 @@ template <class Class>
 PyObject* payload_now(PyObject* self) {
     auto state = Class::borrow_exclusive(self);
     if (!state) return nullptr;
-    auto unpacked = state->core.body.unpacked();
+    const auto* eager = state->core.body.eager();
+    const std::size_t work = eager && eager->is_raw() ? eager->payload_work() : 0;
+    auto unpacked = glue::heavy_work(work, [&] { return state->core.body.unpacked(); });
     if (!unpacked) return wire_error_to_value_error(unpacked.error());
     return payload_to_py(*unpacked);
 }
