@@ -105,10 +105,12 @@ constexpr auto set_container_sig = glue::method("TempDataObject", "setContainer"
     "Заменяет тело объектом-контейнером (копией) или байтами контейнера. None не принимается.");
 
 PyObject* set_container(PyObject* self, const glue::Args<set_container_sig>& args) {
-    std::optional<TempDataObject> body = body_from_py(args[0]);
-    if (!body) return nullptr;
+    // The instance is held before the argument is read: Python code run by reading it meets
+    // the borrow, and nothing it does can slip in between the read and the replacement.
     auto held = Class::borrow_exclusive(self);
     if (!held) return nullptr;
+    std::optional<TempDataObject> body = body_from_py(args[0]);
+    if (!body) return nullptr;
     held->set_container(std::move(*body));
     Py_RETURN_NONE;
 }

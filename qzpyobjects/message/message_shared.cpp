@@ -16,9 +16,19 @@ using glue::Ref;
 using qzfastobjects::body::TempDataObject;
 using qzfastobjects::frame::PayloadMode;
 
-// Only a missing attribute means "not a source": anything else the lookup raises is the
-// caller's to see.
+// The plain value types, which cannot carry an instance attribute: asked nothing further.
+bool is_plain_value(PyObject* payload) {
+    return PyDict_CheckExact(payload) || PyList_CheckExact(payload) || PyTuple_CheckExact(payload) ||
+           PyUnicode_CheckExact(payload) || PyBytes_CheckExact(payload) || PyLong_CheckExact(payload) ||
+           PyFloat_CheckExact(payload) || PyBool_Check(payload);
+}
+
+// The type's slot answers first, so an ordinary payload costs no failed lookup and no
+// AttributeError; only a type without the slot is asked for the attribute. There only a
+// missing attribute means "not a source": anything else the lookup raises is the caller's.
 int has_aiter(PyObject* payload) {
+    if (PyType_GetSlot(Py_TYPE(payload), Py_am_aiter) != nullptr) return 1;
+    if (is_plain_value(payload)) return 0;
     Ref found = Ref::steal(PyObject_GetAttrString(payload, "__aiter__"));
     if (found) return 1;
     if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;

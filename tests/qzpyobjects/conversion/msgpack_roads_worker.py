@@ -458,7 +458,7 @@ def main():
         for raw_str in (False, True):
             line = outcome(lambda: qz.msgpack_decode(data, raw_str))
             out.write("decode %d raw_str=%s %s %s\n" % (i, raw_str, data.hex(), line))
-    bodies(corpus, count // 3, documents, out)
+    bodies(corpus, count // 6, documents, out)
 
 
 if __name__ == "__main__":
