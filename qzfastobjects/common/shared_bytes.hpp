@@ -30,7 +30,8 @@ public:
     static SharedBytes filled(std::size_t n, Fill&& fill) {
         SharedBytes out;
         if (n == 0) return out;
-        std::shared_ptr<std::uint8_t[]> owner(new std::uint8_t[n]);
+        // One allocation for the count and the bytes, left unwritten until `fill`.
+        std::shared_ptr<std::uint8_t[]> owner = std::make_shared_for_overwrite<std::uint8_t[]>(n);
         fill(owner.get());
         out.view_ = ByteSpan(owner.get(), n);
         out.owner_ = std::move(owner);
