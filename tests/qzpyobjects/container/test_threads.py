@@ -4,7 +4,7 @@ import random
 import threading
 import unittest
 
-from _qzobjects import ITPContainer, QZRequest, STPContainer, TempDataObject, Url
+from _qzobjects import ITPContainer, STPContainer, TempDataObject, _QZResponse
 
 ZSTD = (1, 0, 0, 0)
 
@@ -12,15 +12,6 @@ ZSTD = (1, 0, 0, 0)
 def text(seed, size=300_000):
     rng = random.Random(seed)
     return bytes(rng.choice(b"abcdefgh ") for _ in range(size))
-
-
-def ready(awaitable):
-    step = awaitable.__await__()
-    try:
-        next(step)
-    except StopIteration as done:
-        return done.value
-    raise AssertionError("not ready")
 
 
 class ThreadsTest(unittest.TestCase):
@@ -48,8 +39,8 @@ class ThreadsTest(unittest.TestCase):
             wire = ITPContainer("raw", bodies[i], 0, ZSTD).serialize()
             read = ITPContainer.deserialize(wire).payload
             tdo = TempDataObject.deserialize(wire)
-            frame = QZRequest("post", Url("qz://h/p"), payload=tdo).serialize()
-            return wire, read, ready(QZRequest.deserialize(frame).payload)
+            frame = _QZResponse("ok", payload=tdo).serialize()
+            return wire, read, _QZResponse.deserialize(frame)._payload_now()
 
         for i, (wire, read, again) in enumerate(self.run_threads(work)):
             self.assertLess(len(wire), len(bodies[i]))
