@@ -8,7 +8,8 @@
 // map must succeed unless the new value cannot be written, and must read back as the old
 // entries with that one field set; every successful edit of an accepted map must give a
 // map the check accepts; and the splice and the level-by-level rebuild must agree byte for
-// byte, or fail alike, on every input. (The check steps over values without decoding them,
+// byte, or fail alike, on every input (the splice keeps the stored entry count in the width
+// it was written, which the rebuild writes in its shortest form). (The check steps over values without decoding them,
 // so an accepted map may still hold a value the decoder refuses, such as a reserved
 // extension code, or a nested key that is not UTF-8, which a path edit meets.)
 
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qzfastobjects/common/quic_varint.hpp"
 #include "qzfastobjects/fdmap/fdmap.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
@@ -81,6 +83,19 @@ common::Bytes wrap(common::ByteSpan payload, std::uint8_t mode) {
     return out;
 }
 
+// The same fdmap extension value with its entry count in the shortest form.
+common::Bytes with_shortest_count(common::ByteSpan ext) {
+    const common::ByteSpan payload = fdmap_ext_payload(ext).value();
+    const common::QuicVarint count = common::read_quic_varint(payload).value();
+    common::Bytes rebuilt;
+    check(common::write_quic_varint(rebuilt, count.value).has_value());
+    common::append(rebuilt, payload.subspan(count.length));
+    common::Bytes out;
+    serialization::write_ext_header(out, serialization::ext_code::kFdmap, rebuilt.size());
+    common::append(out, rebuilt);
+    return out;
+}
+
 // The decoded entries with the first string key `key` given `value`, or the pair appended.
 Map with_field(Map entries, std::string_view key, const Value& value) {
     for (auto& [k, v] : entries) {
@@ -135,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto fast = fdmap_set_path(ext, segments, value);
     const auto general = set_path_fdmap_level(ext, segments, value);
     check(fast.has_value() == general.has_value());
-    if (fast) check(*fast == *general);
+    if (fast) check(with_shortest_count(*fast) == *general);
     else check(fast.error() == general.error());
     if (fast && valid(ext)) check(valid(*fast));
     return 0;

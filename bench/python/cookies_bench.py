@@ -1,23 +1,31 @@
-"""Cookies from Python: reading one field of a 50-entry cookie map against converting the
-whole map, and setting one field of fdmap-form cookies against rebuilding the whole map.
+"""Cookies from Python: building cookies from a dict at two sizes against msgpack_encode of
+the same dict, reading one field against converting the whole map, and setting one field of
+fdmap-form cookies against rebuilding the whole map.
 
-Run: PYTHONPATH=build/python python3 bench/python/cookies_bench.py
-Prints microseconds per call (lower is better) and the ratios. Targets: one get at least 5x
-faster than to_dict(); one set cheaper than building the map anew.
+Run: PYTHONPATH=build/python python3 bench/python/cookies_bench.py [--rounds N]
+
+Each round times every case once, in turn, so a busy moment of the machine slows them
+alike; the best round of each counts. Prints microseconds per call and each ratio beside
+its goal:
+- Cookies(dict) per entry at 16,000 entries / per entry at 100 entries: at most 2
+  (building is linear in the entries);
+- Cookies(dict) / msgpack_encode(dict) at 16,000 entries: at most 3;
+- to_dict() / get() on a 50-entry map: at least 5;
+- rebuilding the map (to_dict, edit, Cookies(dict)) / set(): above 1.
 """
-import timeit
+import argparse
+import sys
+import time
 
 import _qzobjects as qz
 
-
-def best(fn, number):
-    return min(timeit.repeat(fn, number=number, repeat=7)) / number * 1e6
+SMALL, LARGE = 100, 16000
 
 
-def cookie_map():
-    # Fifty fields of the kinds cookies carry: short texts, numbers, flags, small nested maps.
+def cookie_map(n):
+    # Fields of the kinds cookies carry: short texts, numbers, flags, small nested maps, lists.
     fields = {}
-    for i in range(50):
+    for i in range(n):
         kind = i % 5
         if kind == 0:
             fields["session-%d" % i] = "token-%032x" % (i * 7919)
@@ -32,15 +40,30 @@ def cookie_map():
     return fields
 
 
+def per_call(fn, calls):
+    start = time.perf_counter()
+    for _ in range(calls):
+        fn()
+    return (time.perf_counter() - start) / calls
+
+
+def measure(cases, rounds):
+    best = dict.fromkeys(cases, float("inf"))
+    for _ in range(rounds):
+        for name, (fn, calls) in cases.items():
+            best[name] = min(best[name], per_call(fn, calls))
+    return best
+
+
 def main():
-    fields = cookie_map()
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--rounds", type=int, default=15)
+    args = parser.parse_args()
+
+    small, large, fields = cookie_map(SMALL), cookie_map(LARGE), cookie_map(50)
     cookies = qz.Cookies(fields)
     middle = "session-25"
-    get = best(lambda: cookies.get(middle), 20000)
-    whole = best(lambda: cookies.to_dict(), 2000)
-    print(f"Cookies.get, 50-entry map      {get:8.2f} us")
-    print(f"Cookies.to_dict, same map      {whole:8.2f} us")
-    print(f"  to_dict / get                {whole / get:8.1f}x  (target >= 5x)")
+    edited = dict(fields, **{middle: "token-new"})
 
     def set_one():
         c = qz.Cookies(cookies)
@@ -51,15 +74,39 @@ def main():
         d[middle] = "token-new"
         qz.Cookies(d)
 
-    copy = best(lambda: qz.Cookies(cookies), 20000)
-    edit = best(set_one, 5000) - copy
-    build = best(rebuild, 2000)
-    edited = dict(fields, **{middle: "token-new"})
-    encode = best(lambda: qz.Cookies(edited), 2000)
-    print(f"Cookies.set on fdmap bytes     {edit:8.2f} us")
-    print(f"to_dict + edit + Cookies(dict) {build:8.2f} us")
-    print(f"  Cookies(dict) alone          {encode:8.2f} us")
-    print(f"  rebuild / set                {build / edit:8.1f}x")
+    cases = {
+        "Cookies(dict) 100": (lambda: qz.Cookies(small), 200),
+        "Cookies(dict) 16000": (lambda: qz.Cookies(large), 2),
+        "msgpack_encode 16000": (lambda: qz.msgpack_encode(large), 2),
+        "get": (lambda: cookies.get(middle), 20000),
+        "to_dict": (lambda: cookies.to_dict(), 1000),
+        "copy": (lambda: qz.Cookies(cookies), 20000),
+        "copy + set": (set_one, 5000),
+        "rebuild": (rebuild, 1000),
+        "Cookies(dict) 50": (lambda: qz.Cookies(edited), 1000),
+    }
+    best = measure(cases, args.rounds)
+    us = {name: t * 1e6 for name, t in best.items()}
+    per_entry_small = us["Cookies(dict) 100"] / SMALL
+    per_entry_large = us["Cookies(dict) 16000"] / LARGE
+    edit = us["copy + set"] - us["copy"]
+
+    print(f"CPython {sys.version.split()[0]}; best of {args.rounds} interleaved rounds")
+    print(f"{'measure':<46} {'us':>10} {'ratio':>7} {'goal':>7}")
+    print(f"{'Cookies(dict), 100 entries':<46} {us['Cookies(dict) 100']:>10.2f}")
+    print(f"{'Cookies(dict), 16,000 entries':<46} {us['Cookies(dict) 16000']:>10.2f}")
+    print(f"{'msgpack_encode, same 16,000 entries':<46} {us['msgpack_encode 16000']:>10.2f}")
+    print(f"{'  per entry at 16,000 / per entry at 100':<46} {'':>10} {per_entry_large / per_entry_small:>7.2f} "
+          f"{'<= 2':>7}")
+    print(f"{'  Cookies(dict) / msgpack_encode at 16,000':<46} {'':>10} "
+          f"{us['Cookies(dict) 16000'] / us['msgpack_encode 16000']:>7.2f} {'<= 3':>7}")
+    print(f"{'Cookies.get, 50-entry map':<46} {us['get']:>10.2f}")
+    print(f"{'Cookies.to_dict, same map':<46} {us['to_dict']:>10.2f}")
+    print(f"{'  to_dict / get':<46} {'':>10} {us['to_dict'] / us['get']:>7.1f} {'>= 5':>7}")
+    print(f"{'Cookies.set on fdmap bytes':<46} {edit:>10.2f}")
+    print(f"{'to_dict + edit + Cookies(dict)':<46} {us['rebuild']:>10.2f}")
+    print(f"{'  Cookies(dict) alone, 50 entries':<46} {us['Cookies(dict) 50']:>10.2f}")
+    print(f"{'  rebuild / set':<46} {'':>10} {us['rebuild'] / edit:>7.1f} {'> 1':>7}")
 
 
 if __name__ == "__main__":

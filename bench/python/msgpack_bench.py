@@ -6,7 +6,9 @@ The documents are the framework's shared reference set (`msgpack_docs.py`, looke
 $QZ_BENCH_DOCS, else in ../shared/bench beside the repository), so every codec is measured
 on the same data. Each round times every codec once, in turn, so a busy moment of the
 machine slows them alike; the best round of each counts. The ratio is our time over
-pickle's (lower is better), printed beside the goal for it.
+pickle's (lower is better), printed beside the goal for it. On a busy machine, --clock cpu
+times the thread's own CPU time instead of the wall clock, so time spent waiting for a core
+is not counted.
 """
 import argparse
 import os
@@ -27,11 +29,15 @@ def load_documents():
     return msgpack_docs.CASES
 
 
+CLOCKS = {"wall": time.perf_counter, "cpu": time.thread_time}
+clock = CLOCKS["wall"]
+
+
 def per_call(fn, calls):
-    start = time.perf_counter()
+    start = clock()
     for _ in range(calls):
         fn()
-    return (time.perf_counter() - start) / calls
+    return (clock() - start) / calls
 
 
 def measure(doc, calls, rounds):
@@ -48,10 +54,17 @@ def measure(doc, calls, rounds):
     return len(packed), best
 
 
-def main():
-    parser = argparse.ArgumentParser()
+def parse_args(parser):
+    global clock
     parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--clock", choices=sorted(CLOCKS), default="wall")
     args = parser.parse_args()
+    clock = CLOCKS[args.clock]
+    return args
+
+
+def main():
+    args = parse_args(argparse.ArgumentParser())
     print(f"CPython {sys.version.split()[0]}; ratio = time / pickle protocol 5 (lower is better)")
     print(f"{'document':<9} {'bytes':>7}  {'encode us':>10} {'ratio':>6} {'goal':>5}  {'decode us':>10} {'ratio':>6} {'goal':>5}")
     for name, doc, calls in load_documents():

@@ -9,7 +9,9 @@ reset to the present resident size (/proc/self/clear_refs), the call is made, an
 high-water mark is read.
 
 - encode: the peak above the resident size before the call, over the size of the output
-  (the output itself is part of the peak, so 1.00 is the floor). Goal: at most 1.5.
+  (the output itself is part of the peak, so 1.00 is the floor). Goal: at most 1.5. "kept"
+  is what stays resident once the output is dropped again while the document is still
+  held: a UTF-8 copy left attached to a str would show there. Goal: 0.
 - decode: the peak during the call above the resident size once it returned with the
   result still held, that is what the decoder holds beyond the objects it returns. Goal:
   at most a bounded scratch (DECODE_SCRATCH_GOAL). Memory the decoder freed but the
@@ -17,7 +19,8 @@ high-water mark is read.
   dropped again is shown too ("left"): it should fall back to where it started.
 
 Documents: "records" (dicts of scalars, short strings and a small blob, the shape of an
-API listing), "blobs" (a list of 1 MB bytes values) and "text" (one long str).
+API listing), "blobs" (a list of 1 MB bytes values), "text" (one long ASCII str) and
+"widetext" (one long str of Cyrillic and Greek letters).
 """
 import argparse
 import gc
@@ -60,7 +63,11 @@ def text(target):
     return "lorem ipsum dolor sit amet " * (target // 27)
 
 
-DOCUMENTS = {"records": records, "blobs": blobs, "text": text}
+def wide_text(target):
+    return "лорем ипсум δολορ " * (target // 30)  # 30 bytes of UTF-8 per repeat
+
+
+DOCUMENTS = {"records": records, "blobs": blobs, "text": text, "widetext": wide_text}
 
 
 def child(case, name, target):
@@ -103,12 +110,12 @@ def main():
         return child(case, name, int(target))
     target = args.mb * MB
     print(f"CPython {sys.version.split()[0]}; resident memory, each case in a fresh process")
-    print(f"{'case':<7} {'document':<8} {'MB':>7}  {'peak MB':>8} {'ratio':>6} {'goal':>5}")
+    print(f"{'case':<7} {'document':<8} {'MB':>7}  {'peak MB':>8} {'ratio':>6} {'goal':>5} {'kept MB':>8}")
     for name in DOCUMENTS:
         m = run("encode", name, target)
         grown = m["peak"] - m["before"]
         print(f"{'encode':<7} {name:<8} {m['size'] / MB:>7.1f}  {grown / MB:>8.1f} {grown / m['size']:>6.2f}"
-              f" {ENCODE_GOAL:>5.2f}")
+              f" {ENCODE_GOAL:>5.2f} {(m['left'] - m['before']) / MB:>8.1f}")
     print(f"{'case':<7} {'document':<8} {'MB':>7}  {'result MB':>9} {'scratch MB':>10} {'goal MB':>7}"
           f" {'left MB':>8}")
     for name in DOCUMENTS:

@@ -43,6 +43,18 @@ constexpr std::size_t quic_varint_size(std::uint64_t value) {
     return 0;
 }
 
+// Writes the shortest form of `value`, which must be below kQuicVarintLimit, at `at` (room
+// for quic_varint_size(value) bytes) and returns the end: for writers that lay out many
+// numbers in a buffer sized ahead.
+inline std::uint8_t* put_quic_varint(std::uint8_t* at, std::uint64_t value) {
+    const std::size_t length = quic_varint_size(value);
+    // The length code (0..3) is log2 of the length and sits in the top two bits.
+    const unsigned code = length == 1 ? 0 : length == 2 ? 1 : length == 4 ? 2 : 3;
+    for (std::size_t i = length; i-- > 0; value >>= 8) at[i] = static_cast<std::uint8_t>(value);
+    at[0] = static_cast<std::uint8_t>(at[0] | (code << 6));
+    return at + length;
+}
+
 // Appends the shortest form of `value`. 2^62 or more is TooLarge and appends nothing.
 Result<void, WireError> write_quic_varint(Bytes& out, std::uint64_t value);
 

@@ -4,13 +4,10 @@
 
 #include "qzfastobjects/cookies/decode_cookies.hpp"
 #include "qzfastobjects/fdmap/decode_fdmap.hpp"
-#include "qzfastobjects/fdmap/fdmap_writer.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
 
 namespace qzfastobjects::cookies {
 namespace {
-
-constexpr std::size_t kReservedBytes = 64;
 
 bool key_is(const Value& key, std::string_view text) {
     const auto* str = key.get_if<serialization::Str>();
@@ -53,9 +50,15 @@ Result<Map*, WireError> cookies_get_or_insert_map(Map& entries, std::string_view
 Result<Cookies, WireError> encode_cookies_fdmap(Map entries) {
     if (entries.empty()) return Cookies();
     Bytes out;
-    out.reserve(kReservedBytes);
     QZ_TRY(fdmap::encode_fdmap_ext(entries, out));
     QZ_TRY(decode_cookies_exact(out));
+    return Cookies(std::move(out));
+}
+
+Result<Cookies, WireError> encode_cookies_encoded(const fdmap::FdmapEncodedEntries& entries) {
+    if (entries.ends.empty()) return Cookies();
+    Bytes out;
+    QZ_TRY(fdmap::write_fdmap_ext_from_encoded(entries, out));
     return Cookies(std::move(out));
 }
 

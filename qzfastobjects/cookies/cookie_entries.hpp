@@ -8,6 +8,7 @@
 
 #include "qzfastobjects/cookies/cookie_errors.hpp"
 #include "qzfastobjects/cookies/cookie_store.hpp"
+#include "qzfastobjects/fdmap/fdmap_writer.hpp"
 #include "qzfastobjects/serialization/value.hpp"
 
 namespace qzfastobjects::cookies {
@@ -33,5 +34,13 @@ Result<Map*, WireError> cookies_get_or_insert_map(Map& entries, std::string_view
 // nested deeper than it writes), TooLarge for a payload of 2^32 bytes or more, and the
 // validator's own for a damaged embedded fdmap.
 Result<Cookies, WireError> encode_cookies_fdmap(Map entries);
+
+// A new store holding entries already encoded back to back (each key and each value one
+// whole MessagePack value), in order, as one fdmap extension value; no entries give the
+// empty store. This is how cookies built from the caller's own values are written (the
+// binding encodes a Python dict straight from its objects): the bytes are those of
+// encode_cookies_fdmap for the same entries, and nothing is checked again, since they come
+// from the encoder and not from a peer. Error: TooLarge for a payload of 2^32 bytes or more.
+Result<Cookies, WireError> encode_cookies_encoded(const fdmap::FdmapEncodedEntries& entries);
 
 }  // namespace qzfastobjects::cookies

@@ -7,10 +7,10 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
+#include <span>
 
-#include "qzfastobjects/common/quic_varint.hpp"
 #include "qzfastobjects/fdmap/fdmap_ext_payload.hpp"
+#include "qzfastobjects/fdmap/fdmap_writer.hpp"
 #include "qzfastobjects/fdmap/map_descent.hpp"
 #include "qzfastobjects/fdmap/msgpack_str.hpp"
 #include "qzfastobjects/fdmap/set_path.hpp"
@@ -35,10 +35,30 @@ struct Edit {
 };
 
 // Positions of the edit in the payload, or none when the general path must do it.
+constexpr std::size_t kMaxEdits = 2;
 struct Splice {
-    std::array<Edit, 2> edits;
+    std::array<Edit, kMaxEdits> edits;
     std::size_t count;
     std::int64_t delta;  // change in the value region's length
+};
+
+// The stored map with the edits spliced into the target's value: the stored count and keys
+// are kept, the target's value changes length, and the value region is the stored one cut
+// around the edits with the new bytes between the cuts.
+struct SplicedLayout {
+    const VerifiedFdmap& level;
+    std::size_t target;
+    std::uint64_t target_size;
+    std::array<ByteSpan, 2 * kMaxEdits + 1> pieces{};
+    std::size_t count = 0;
+
+    std::size_t size() const { return level.size(); }
+    ByteSpan key(std::size_t i) const { return level.key(i); }
+    std::uint64_t value_size(std::size_t i) const { return i == target ? target_size : level.value(i).size(); }
+    template <class Put>
+    void region(Put put) const {
+        for (std::size_t i = 0; i < count; ++i) put(pieces[i]);
+    }
 };
 
 }  // namespace
@@ -56,7 +76,6 @@ Result<Bytes, WireError> fdmap_set_path(ByteSpan bytes, std::span<const std::str
     const auto target = level.find(segments[0]);
     if (!target || !level.canonical()) return set_path_verified_level(level, segments, value);
 
-    const auto& directory = level.directory();
     const ByteSpan slot = level.value(*target);
     const std::size_t slot_start = static_cast<std::size_t>(slot.data() - payload.data());
 
@@ -91,43 +110,19 @@ Result<Bytes, WireError> fdmap_set_path(ByteSpan bytes, std::span<const std::str
         splice.delta = static_cast<std::int64_t>(inserted.size());
     }
 
-    // New offsets, and the new payload length that follows from them.
-    const auto& entries = directory.entries;
-    std::vector<std::uint64_t> offsets;
-    offsets.reserve(entries.size());
-    std::uint64_t length = directory.count.length;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::uint64_t offset = entries[i].offset;
-        if (i > *target) {
-            if (splice.delta < 0 && offset < static_cast<std::uint64_t>(-splice.delta))
-                return Unexpected(WireError::too_large());
-            offset += static_cast<std::uint64_t>(splice.delta);
-        }
-        const std::size_t offset_size = common::quic_varint_size(offset);
-        if (offset_size == 0) return Unexpected(WireError::too_large());
-        offsets.push_back(offset);
-        length += (entries[i].key_end - entries[i].key_start) + offset_size;
-    }
-    length += payload.size() - directory.end;
-    length += static_cast<std::uint64_t>(splice.delta);  // the region never shrinks below zero
-    if (length > std::numeric_limits<std::uint32_t>::max()) return Unexpected(WireError::too_large());
-
-    Bytes out;
-    out.reserve(6 + static_cast<std::size_t>(length));
-    serialization::write_ext_header(out, serialization::ext_code::kFdmap, static_cast<std::size_t>(length));
-    common::append(out, payload.first(directory.count.length));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        common::append(out, key_bytes(payload, entries[i]));
-        (void)common::write_quic_varint(out, offsets[i]);
-    }
-    std::size_t copied = directory.end;
+    const auto target_size = static_cast<std::uint64_t>(static_cast<std::int64_t>(slot.size()) + splice.delta);
+    SplicedLayout spliced{level, *target, target_size};
+    std::size_t copied = level.directory().end;
     for (std::size_t e = 0; e < splice.count; ++e) {
         const Edit& edit = splice.edits[e];
-        common::append(out, payload.subspan(copied, edit.at - copied));
-        common::append(out, edit.inserted);
+        spliced.pieces[spliced.count++] = payload.subspan(copied, edit.at - copied);
+        spliced.pieces[spliced.count++] = edit.inserted;
         copied = edit.at + edit.removed;
     }
-    common::append(out, payload.subspan(copied));
+    spliced.pieces[spliced.count++] = payload.subspan(copied);
+
+    Bytes out;
+    QZ_TRY(write_fdmap_ext(spliced, out, payload.first(level.directory().count.length)));
     return out;
 }
 

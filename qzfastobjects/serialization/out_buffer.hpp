@@ -1,8 +1,14 @@
 #pragma once
-// Append cursor over a caller's Bytes. The vector is grown ahead in doubling steps and the
-// cursor writes through a raw pointer, so a value's header costs one bounds check and a few
-// stores instead of a push_back per byte. The destructor trims the vector to what was
-// written, also when encoding stopped on an error.
+// Append cursor over a caller's Bytes. The vector is grown ahead and the cursor writes
+// through a raw pointer, so a value's header costs one bounds check and a few stores instead
+// of a push_back per byte. The destructor trims the vector to what was written, also when
+// encoding stopped on an error.
+//
+// Many short encodings are often appended to one long vector, each through a cursor of its
+// own, so the room ahead is measured from what this cursor has written, never from the
+// vector's size: each cursor zero-fills ahead at most about as much as it writes, and the
+// capacity, which a trim keeps, at least doubles whenever it must grow. Appending stays
+// amortised constant time per byte however long the vector already is.
 
 #include <algorithm>
 #include <cstddef>
@@ -15,7 +21,7 @@ namespace qzfastobjects::serialization {
 
 class OutBuffer {
 public:
-    explicit OutBuffer(common::Bytes& out) : out_(out), used_(out.size()) {}
+    explicit OutBuffer(common::Bytes& out) : out_(out), start_(out.size()), used_(out.size()) {}
     ~OutBuffer() { out_.resize(used_); }
     OutBuffer(const OutBuffer&) = delete;
     OutBuffer& operator=(const OutBuffer&) = delete;
@@ -35,11 +41,14 @@ public:
 
 private:
     void grow(std::size_t n) {
-        constexpr std::size_t kFirstStep = 256;
-        out_.resize(std::max({used_ + n, out_.size() * 2, kFirstStep}));
+        constexpr std::size_t kFirstStep = 64;
+        const std::size_t size = used_ + std::max({n, used_ - start_, kFirstStep});
+        if (size > out_.capacity()) out_.reserve(std::max(size, 2 * out_.capacity()));
+        out_.resize(size);
     }
 
     common::Bytes& out_;
+    std::size_t start_;
     std::size_t used_;
 };
 

@@ -1,14 +1,18 @@
 #include "qzpyobjects/conversion/direct_encoder.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "qzfastobjects/serialization/encoder.hpp"
+#include "qzfastobjects/serialization/ext_code.hpp"
 #include "qzfastobjects/serialization/scratch_buffer.hpp"
 #include "qzfastobjects/serialization/wire_forms.hpp"
 #include "qzpyobjects/conversion/interpreter_caches.hpp"
+#include "qzpyobjects/conversion/py_scalars.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
+#include "qzpyobjects/conversion/str_utf8.hpp"
 #include "qzpyobjects/glue/inert.hpp"
 #include "qzpyobjects/glue/panic.hpp"
 #include "qzpyobjects/glue/ref.hpp"
@@ -23,9 +27,15 @@ using Outcome = DirectOutcome;
 
 // Dict keys and most short strings: a few fixed-size moves inside [from, from + n) cost
 // less than a call to memcpy.
-constexpr std::size_t kShortCopy = 32;
+constexpr std::size_t kShortCopy = 64;
 inline void copy_short(std::uint8_t* to, const char* from, std::size_t n) {
-    if (n >= 16) {
+    if (n >= 32) {
+        std::uint8_t head[32], tail[32];
+        std::memcpy(head, from, 32);
+        std::memcpy(tail, from + n - 32, 32);
+        std::memcpy(to, head, 32);
+        std::memcpy(to + n - 32, tail, 32);
+    } else if (n >= 16) {
         std::uint8_t head[16], tail[16];
         std::memcpy(head, from, 16);
         std::memcpy(tail, from + n - 16, 16);
@@ -94,18 +104,90 @@ private:
     Outcome integer(PyObject* number, std::size_t depth) {
         int overflow = 0;
         long long small = PyLong_AsLongLongAndOverflow(number, &overflow);
-        if (overflow) return generic(number, depth);  // UInt and BigInt forms
+        if (overflow) [[unlikely]] return wide_integer(number, overflow, depth);
         return put(wire::put_int(out_.claim(wire::kMaxHeader), small));
     }
 
+    // Beyond the signed 64 bits: 2^63 to 2^64 - 1 as unsigned, the rest as a big integer.
+    // An exact int's to_bytes runs no code and makes no object a collection counts; only
+    // the first lookups of the names it needs might, and the path is held for those.
+    // Numbers of one kind come together: while they are unsigned, the unsigned conversion
+    // is tried first, which costs an error only for the first big one after them.
+    [[gnu::noinline]] Outcome wide_integer(PyObject* number, int overflow, std::size_t depth) {
+        std::uint64_t large = 0;
+        if (overflow > 0 && unsigned_first_) {
+            if (unsigned_64(number, large)) return put(wire::put_uint(out_.claim(wire::kMaxHeader), large));
+            unsigned_first_ = false;
+        }
+        if (!scalars_ || !scalars_->from_bytes()) hold_path(depth);
+        WideIntForm wide;
+        switch (wide_int(number, overflow, wide, scalars_)) {
+            case WideInt::Unsigned:
+                unsigned_first_ = true;
+                return put(wire::put_uint(out_.claim(wire::kMaxHeader), wide.unsigned_value));
+            case WideInt::Failed: return Outcome::Failed;
+            case WideInt::Big: break;
+        }
+        if (wide.minimal.size() > wire::kMaxWireLength) return Outcome::StepAside;
+        const auto n = static_cast<std::uint32_t>(wide.minimal.size());
+        std::uint8_t* p = wire::put_ext_header(out_.claim(wire::kMaxHeader + n), ser::ext_code::kBigInt, n);
+        std::memcpy(p, wide.minimal.data(), n);
+        return put(p + n);
+    }
+
     [[gnu::always_inline]] Outcome str(PyObject* text, std::size_t depth) {
+        if (StrUtf8::is_large(text)) [[unlikely]] return large_str(text, depth);
         Py_ssize_t size = 0;
         const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
-        if (!utf8) {
-            PyErr_Clear();  // lone surrogates: the general road knows their repair
-            return generic(text, depth);
-        }
+        if (!utf8) return not_utf8(text, depth);
         return bytes_with_header(wire::kStrForms, utf8, size);
+    }
+
+    [[gnu::noinline]] Outcome large_str(PyObject* text, std::size_t depth) {
+        const int ascii = StrUtf8::is_ascii(text);
+        if (ascii < 0) return not_utf8(text, depth);
+        if (!ascii) return wide_str(text, depth);
+        StrUtf8 utf8;
+        if (!utf8.read_cached(text)) return not_utf8(text, depth);
+        return bytes_with_header(wire::kStrForms, utf8.data(), utf8.size());
+    }
+
+    // A large non-ASCII text is encoded a slice at a time, so no whole copy of it is made
+    // beside the output. Its length is known at the end: the widest header is reserved and
+    // the text moved up to the header it takes.
+    Outcome wide_str(PyObject* text, std::size_t depth) {
+        constexpr Py_ssize_t kSlice = Py_ssize_t{1} << 16;
+        constexpr std::size_t kWidest = 5;
+        const std::size_t start = out_.size();
+        out_.commit(out_.claim(kWidest) + kWidest);
+        const Py_ssize_t length = PyUnicode_GetLength(text);
+        for (Py_ssize_t at = 0; at < length; at += kSlice) {
+            Ref slice = Ref::steal(PyUnicode_Substring(text, at, std::min(length, at + kSlice)));
+            Ref utf8 = slice ? Ref::steal(PyUnicode_AsUTF8String(slice.get())) : Ref();
+            if (!utf8) {
+                out_.truncate(start);
+                return not_utf8(text, depth);
+            }
+            out_.append(reinterpret_cast<const std::uint8_t*>(PyBytes_AsString(utf8.get())),
+                        static_cast<std::size_t>(PyBytes_Size(utf8.get())));
+        }
+        const std::size_t n = out_.size() - start - kWidest;
+        if (n > wire::kMaxWireLength) {
+            out_.truncate(start);
+            return Outcome::StepAside;
+        }
+        const std::size_t header = wire::length_size(wire::kStrForms, n);
+        std::uint8_t* base = out_.data() + start;
+        if (header != kWidest) std::memmove(base + header, base + kWidest, n);
+        wire::put_length(base, wire::kStrForms, static_cast<std::uint32_t>(n));
+        out_.truncate(start + header + n);
+        return Outcome::Done;
+    }
+
+    // Lone surrogates: the general road knows their repair (and raises anything else).
+    [[gnu::noinline]] Outcome not_utf8(PyObject* text, std::size_t depth) {
+        PyErr_Clear();
+        return generic(text, depth);
     }
 
     Outcome bin(const char* data, Py_ssize_t size) { return bytes_with_header(wire::kBinForms, data, size); }
@@ -210,8 +292,10 @@ private:
     }
 
     // Keys repeat across dicts and across calls: their encoded form is kept (KeyForms).
+    // A key of kMaxEncoded code points or more never fits an entry: it skips the lookup.
     Outcome str_key(PyObject* key, std::size_t depth) {
-        if (!keys_) return str(key, depth);
+        if (!keys_ || StrUtf8::length_hint(key) >= static_cast<Py_ssize_t>(KeyForms::kMaxEncoded))
+            return str(key, depth);
         if (const KeyForms::Entry* known = keys_->find(key)) {
             std::uint8_t* p = out_.claim(KeyForms::kMaxEncoded);
             std::memcpy(p, known->encoded, KeyForms::kMaxEncoded);
@@ -253,10 +337,13 @@ private:
 
     void python_may_run() { ++python_runs_; }
 
-    static KeyForms* shared_keys() {
-        InterpreterCaches* caches = interpreter_caches();
-        return caches ? &caches->keys : nullptr;
+    // Before Python code may run: the containers being walked are held from here on.
+    void hold_path(std::size_t depth) {
+        for (; held_ < depth; ++held_) Py_IncRef(path_[held_]);
+        python_may_run();
     }
+
+    static InterpreterCaches* shared() { return interpreter_caches(); }
 
     void enter(PyObject* container, std::size_t depth) { path_[depth] = container; }
 
@@ -271,8 +358,7 @@ private:
     // place at the end of the buffer. Python code may run here, so the containers being
     // walked and the object itself are held first.
     [[gnu::noinline]] Outcome generic(PyObject* object, std::size_t depth) {
-        for (; held_ < depth; ++held_) Py_IncRef(path_[held_]);
-        python_may_run();
+        hold_path(depth);
         Ref hold = Ref::borrow(object);
         ser::Value converted;
         if (!py_to_value(object, depth, converted)) return Outcome::Failed;
@@ -282,11 +368,48 @@ private:
 
     ser::ScratchBuffer& lent_;
     ser::ScratchBuffer out_;
-    KeyForms* keys_ = shared_keys();  // none in an interpreter that does not own the caches
+    InterpreterCaches* caches_ = shared();  // none in an interpreter that does not own them
+    KeyForms* keys_ = caches_ ? &caches_->keys : nullptr;
+    ScalarCalls* scalars_ = caches_ ? &caches_->scalars : nullptr;
     std::array<PyObject*, kMaxConvertDepth + 1> path_;  // the containers being walked, by depth
     std::size_t held_ = 0;                               // path_[0, held_) hold a reference
     std::uint64_t python_runs_ = 0;                      // moves whenever Python code may have run
+    bool unsigned_first_ = true;                         // the last wide int was unsigned
 };
+
+// A large bytes or str alone is the whole output: sized exactly and written with one copy,
+// with no scratch to grow, copy out of and give back.
+constexpr Py_ssize_t kLargeAlone = Py_ssize_t{1} << 16;
+
+PyObject* encode_alone(const wire::LengthForms& forms, const char* data, Py_ssize_t size, Outcome& outcome) {
+    const auto n = static_cast<std::size_t>(size);
+    outcome = Outcome::StepAside;  // the encoder's refusal
+    if (n > wire::kMaxWireLength) return nullptr;
+    const std::size_t header = wire::length_size(forms, n);
+    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(header + n));
+    outcome = bytes ? Outcome::Done : Outcome::Failed;
+    if (!bytes) return nullptr;
+    std::uint8_t* p = reinterpret_cast<std::uint8_t*>(PyBytes_AsString(bytes));
+    std::memcpy(wire::put_length(p, forms, static_cast<std::uint32_t>(n)), data, n);
+    return bytes;
+}
+
+// The output of a large bytes or str alone, or nullptr with `outcome` Done when `object`
+// is not one (then nothing is set).
+[[gnu::noinline]] PyObject* encode_large_alone(PyObject* object, Outcome& outcome) {
+    outcome = Outcome::Done;
+    PyTypeObject* type = Py_TYPE(object);
+    if (type == &PyBytes_Type && PyBytes_Size(object) >= kLargeAlone)
+        return encode_alone(wire::kBinForms, PyBytes_AsString(object), PyBytes_Size(object), outcome);
+    // Only an ASCII text is its own UTF-8; any other is encoded a slice at a time into the
+    // scratch, whose large contents leave it piece by piece.
+    if (type != &PyUnicode_Type || !StrUtf8::is_large(object)) return nullptr;
+    StrUtf8 utf8;
+    if (StrUtf8::is_ascii(object) > 0 && utf8.read_cached(object))
+        return encode_alone(wire::kStrForms, utf8.data(), utf8.size(), outcome);
+    PyErr_Clear();  // the encoder's road meets the same error again
+    return nullptr;
+}
 
 }  // namespace
 
@@ -298,6 +421,10 @@ DirectOutcome encode_direct_into(PyObject* object, ser::ScratchBuffer& out) {
 }
 
 PyObject* encode_direct(PyObject* object, DirectOutcome& outcome) {
+    if (Py_TYPE(object) == &PyBytes_Type || Py_TYPE(object) == &PyUnicode_Type) {
+        PyObject* alone = encode_large_alone(object, outcome);
+        if (alone || outcome != Outcome::Done) return alone;
+    }
     ser::ScratchLease lease;
     ser::ScratchBuffer& out = lease.buffer();
     outcome = DirectEncoder(out).value(object, 0);  // the encoder hands the buffer back as it ends

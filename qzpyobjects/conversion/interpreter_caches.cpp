@@ -12,6 +12,7 @@ bool exit_hook_set = false;
 void forget_owner() {
     caches.texts.forget();
     caches.keys.forget();
+    caches.scalars.forget();
     owner = nullptr;
     exit_hook_set = false;
 }
@@ -32,6 +33,7 @@ void release_interpreter_caches() {
     if (owner != PyInterpreterState_Get()) return;
     caches.texts.clear();
     caches.keys.clear();
+    caches.scalars.clear();
     owner = nullptr;
 }
 

@@ -70,7 +70,7 @@ public:
     bool uint64(Item& out, std::uint64_t value) { return put(out, PyLong_FromUnsignedLongLong(value)); }
     bool real(Item& out, double value) { return put(out, PyFloat_FromDouble(value)); }
     bool timestamp(Item& out, const qzfastobjects::serialization::Timestamp& stamp) {
-        return put(out, timestamp_to_py(stamp));
+        return put(out, timestamp_to_py(stamp, scalars_));
     }
     // Python's strict UTF-8 decoder checks what the loop would: a text is checked once.
     // A cached text matched bytes that were checked when they were first decoded.
@@ -89,7 +89,9 @@ public:
         return put(out, PyBytes_FromStringAndSize(reinterpret_cast<const char*>(p), static_cast<Py_ssize_t>(n)));
     }
     bool u256(Item& out, const std::uint8_t* p) { return bin(out, p, 32); }
-    bool big_int(Item& out, const std::uint8_t* p, std::size_t n) { return put(out, big_int_to_py({p, n})); }
+    bool big_int(Item& out, const std::uint8_t* p, std::size_t n) {
+        return put(out, big_int_to_py({p, n}, scalars_));
+    }
     bool ext(Item& out, std::uint8_t code, const std::uint8_t* p, std::size_t n) {
         return put(out, ext_to_py_within(code, {p, n}, open_));
     }
@@ -153,10 +155,6 @@ public:
 
 private:
     static bool put(Item& out, PyObject* object) { return out.set(object); }
-    static TextCache* shared_texts() {
-        InterpreterCaches* caches = interpreter_caches();
-        return caches ? &caches->texts : nullptr;
-    }
     bool opened(Item& out, Open& open) {
         open.out = &out;
         ++open_;
@@ -168,7 +166,9 @@ private:
     PyObject* list_ = nullptr;  // the innermost open array's list, borrowed from its frame
     Py_ssize_t next_ = 0;       // its next index, or -1 when it grows by appending
     std::size_t open_ = 0;  // containers open around the item being read, boxes included
-    TextCache* texts_ = shared_texts();  // none in an interpreter that does not own the caches
+    InterpreterCaches* caches_ = interpreter_caches();  // none in an interpreter that does not own them
+    TextCache* texts_ = caches_ ? &caches_->texts : nullptr;
+    ScalarCalls* scalars_ = caches_ ? &caches_->scalars : nullptr;
 };
 
 }  // namespace qzpyobjects::conversion

@@ -4,27 +4,34 @@
 #include <cstdint>
 #include <limits>
 
+#include "qzfastobjects/serialization/civil_time.hpp"
+#include "qzpyobjects/conversion/datetime_state.hpp"
+#include "qzpyobjects/conversion/scalar_calls.hpp"
+#include "qzpyobjects/conversion/str_utf8.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
 namespace qzpyobjects::conversion {
 
 using glue::Ref;
+using qzfastobjects::common::ByteSpan;
+using qzfastobjects::common::Bytes;
 using qzfastobjects::serialization::BigInt;
 using qzfastobjects::serialization::Timestamp;
 using qzfastobjects::serialization::Value;
 
 namespace {
 
-// Drops redundant sign bytes so equal numbers always travel as the same bytes.
-void strip_sign_bytes(qzfastobjects::common::Bytes& bytes) {
+// Without redundant sign bytes, so equal numbers always travel as the same bytes.
+ByteSpan strip_sign_bytes(ByteSpan bytes) {
     std::size_t start = 0;
     while (bytes.size() - start >= 2 &&
            ((bytes[start] == 0x00 && bytes[start + 1] < 0x80) || (bytes[start] == 0xFF && bytes[start + 1] >= 0x80)))
         ++start;
-    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
+    return bytes.subspan(start);
 }
 
-bool bytes_like_contents(PyObject* object, qzfastobjects::common::Bytes& out) {
+// The minimal bytes of what to_bytes returned (bytes or bytearray), held by `object`.
+bool bytes_like_contents(PyObject* object, ByteSpan& out) {
     const char* data = nullptr;
     Py_ssize_t size = 0;
     if (PyBytes_Check(object)) {
@@ -37,8 +44,36 @@ bool bytes_like_contents(PyObject* object, qzfastobjects::common::Bytes& out) {
         PyErr_SetString(PyExc_TypeError, "to_bytes() did not return bytes");
         return false;
     }
-    out.assign(data, data + size);
+    out = strip_sign_bytes({reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)});
     return true;
+}
+
+// An exact int's nearest double, or infinity when it is beyond a double: its exponent is
+// the int's bit_length or one more (the double never lies below the top bit), and an int
+// whose double is above 2^64 cannot fit 64 bits. Both spare a call or an error per number.
+double nearest_double(PyObject* number) {
+    const double nearest = PyLong_AsDouble(number);
+    if (nearest == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        return HUGE_VAL;
+    }
+    return nearest;
+}
+
+// to_bytes(bits // 8 + 1, 'big', signed=True) in one call; `bits` 0 asks bit_length first.
+bool int_to_bytes(PyObject* number, std::size_t bits, ScalarCalls& calls, Ref& holder, ByteSpan& minimal) {
+    if (!calls.load_ints()) return false;
+    if (bits == 0) {
+        Ref counted = Ref::steal(PyObject_CallMethod(number, "bit_length", nullptr));
+        if (!counted) return false;
+        bits = PyLong_AsSize_t(counted.get());
+        if (bits == static_cast<std::size_t>(-1) && PyErr_Occurred()) return false;
+    }
+    Ref length = Ref::steal(PyLong_FromSize_t(bits / 8 + 1));
+    PyObject* args[] = {number, length.get(), calls.big(), Py_True};
+    holder = length ? Ref::steal(PyObject_VectorcallMethod(calls.to_bytes_name(), args, 3, calls.signed_name()))
+                    : Ref();
+    return holder && bytes_like_contents(holder.get(), minimal);
 }
 
 std::string unprintable(PyObject* object) {
@@ -53,31 +88,59 @@ std::string unprintable(PyObject* object) {
     return "<unprintable " + std::string(text, size) + " object>";
 }
 
+// An exact datetime in timezone.utc, read from the state that __reduce__ gives (its packed
+// fields, then its zone): the whole seconds counted in integers, as timestamp() counts them
+// for UTC. 1 converted, 0 not such a datetime, -1 error.
+int utc_datetime_to_value(PyObject* datetime, Value& out) {
+    ScalarCallsLease calls;
+    if (!calls->load_datetime()) return -1;
+    if (Py_TYPE(datetime) != reinterpret_cast<PyTypeObject*>(calls->datetime_type())) return 0;
+    Ref reduced = Ref::steal(PyObject_VectorcallMethod(calls->reduce_name(), &datetime, 1, nullptr));
+    if (!reduced) return -1;
+    PyObject* state = PyTuple_Check(reduced.get()) && PyTuple_Size(reduced.get()) == 2
+                          ? PyTuple_GetItem(reduced.get(), 1) : nullptr;
+    if (!state || !PyTuple_Check(state) || PyTuple_Size(state) != 2 || PyTuple_GetItem(state, 1) != calls->utc())
+        return 0;
+    PyObject* packed = PyTuple_GetItem(state, 0);
+    if (!PyBytes_Check(packed) || PyBytes_Size(packed) != static_cast<Py_ssize_t>(kDatetimeStateSize)) return 0;
+    const auto t = unpack_datetime_state(reinterpret_cast<const std::uint8_t*>(PyBytes_AsString(packed)));
+    const std::int64_t secs =
+        qzfastobjects::serialization::seconds_from_civil(t.year, t.month, t.day, t.hour, t.minute, t.second);
+    out = Timestamp{t.microsecond * 1000, secs};
+    return 1;
+}
+
 }  // namespace
 
-bool big_int_to_value(PyObject* number, Value& out) {
-    Ref bits = Ref::steal(PyObject_CallMethod(number, "bit_length", nullptr));
-    if (!bits) return false;
-    std::size_t n = PyLong_AsSize_t(bits.get());
-    if (n == static_cast<std::size_t>(-1) && PyErr_Occurred()) return false;
-    Ref length = Ref::steal(PyLong_FromSize_t(n / 8 + 1));
-    Ref to_bytes = Ref::steal(PyObject_GetAttrString(number, "to_bytes"));
-    Ref args = length && to_bytes ? Ref::steal(Py_BuildValue("(Os)", length.get(), "big")) : Ref();
-    Ref kwargs = args ? Ref::steal(Py_BuildValue("{s:O}", "signed", Py_True)) : Ref();
-    if (!kwargs) return false;
-    Ref raw = Ref::steal(PyObject_Call(to_bytes.get(), args.get(), kwargs.get()));
-    if (!raw) return false;
-    BigInt big;
-    if (!bytes_like_contents(raw.get(), big.bytes)) return false;
-    strip_sign_bytes(big.bytes);
-    out = std::move(big);
+// Where unsigned long has 64 bits, its conversion reads the digits directly; the long
+// long one goes through a byte array.
+bool unsigned_64(PyObject* number, std::uint64_t& out) {
+    const std::uint64_t value = sizeof(unsigned long) == sizeof(std::uint64_t) ? PyLong_AsUnsignedLong(number)
+                                                                               : PyLong_AsUnsignedLongLong(number);
+    if (value == std::numeric_limits<std::uint64_t>::max() && PyErr_Occurred()) {
+        PyErr_Clear();
+        return false;
+    }
+    out = value;
     return true;
+}
+
+WideInt wide_int(PyObject* number, int overflow, WideIntForm& out, ScalarCalls* known) {
+    const bool exact = Py_TYPE(number) == &PyLong_Type;  // its methods cannot be overridden
+    const double nearest = exact ? nearest_double(number) : 0.0;
+    if (overflow > 0 && (!exact || nearest <= 0x1p64) && unsigned_64(number, out.unsigned_value))
+        return WideInt::Unsigned;
+    int exponent = 0;
+    if (exact && std::isfinite(nearest)) std::frexp(nearest, &exponent);
+    ScalarCallsLease calls(known);
+    const bool made = int_to_bytes(number, static_cast<std::size_t>(exponent), *calls, out.holder, out.minimal);
+    return made ? WideInt::Big : WideInt::Failed;
 }
 
 bool exact_str_text(PyObject* text, std::string& out) {
     Py_ssize_t size = 0;
-    if (const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size)) {
-        out.assign(utf8, static_cast<std::size_t>(size));
+    if (StrUtf8 utf8; utf8.read(text)) {
+        out.assign(utf8.data(), static_cast<std::size_t>(utf8.size()));
         return true;
     }
     if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) return false;
@@ -101,13 +164,14 @@ std::string str_text(PyObject* object) {
 }
 
 int is_datetime(PyObject* object) {
-    Ref name = Ref::steal(PyUnicode_FromString("datetime"));
-    Ref module = name ? Ref::steal(PyImport_Import(name.get())) : Ref();
-    Ref type = module ? Ref::steal(PyObject_GetAttrString(module.get(), "datetime")) : Ref();
-    return type ? PyObject_IsInstance(object, type.get()) : -1;
+    ScalarCallsLease calls;
+    if (!calls->load_datetime()) return -1;
+    if (Py_TYPE(object) == reinterpret_cast<PyTypeObject*>(calls->datetime_type())) return 1;
+    return PyObject_IsInstance(object, calls->datetime_type());
 }
 
 bool datetime_to_value(PyObject* datetime, Value& out) {
+    if (int taken = utc_datetime_to_value(datetime, out)) return taken > 0;
     Ref micro = Ref::steal(PyObject_GetAttrString(datetime, "microsecond"));
     if (!micro) return false;
     unsigned long us = PyLong_AsUnsignedLong(micro.get());

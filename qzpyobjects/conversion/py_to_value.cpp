@@ -67,15 +67,13 @@ bool int_to_value(PyObject* number, Value& out) {
         out = static_cast<std::int64_t>(small);
         return true;
     }
-    if (overflow > 0) {
-        unsigned long long large = PyLong_AsUnsignedLongLong(number);
-        if (!(large == static_cast<unsigned long long>(-1) && PyErr_Occurred())) {
-            out = UInt{large};
-            return true;
-        }
-        PyErr_Clear();
+    WideIntForm wide;
+    switch (wide_int(number, overflow, wide)) {
+        case WideInt::Unsigned: out = UInt{wide.unsigned_value}; return true;
+        case WideInt::Big: out = BigInt{Bytes(wide.minimal.begin(), wide.minimal.end())}; return true;
+        case WideInt::Failed: return false;
     }
-    return big_int_to_value(number, out);
+    return false;
 }
 
 // The Value a TypedValue holds, or nullptr when `object` is not one.

@@ -1,14 +1,21 @@
 #include "qzpyobjects/conversion/value_to_py.hpp"
 
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <utility>
 #include <variant>
 
 #include "qzfastobjects/fdmap/decode_fdmap.hpp"
+#include "qzfastobjects/serialization/civil_time.hpp"
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
+#include "qzpyobjects/conversion/datetime_state.hpp"
 #include "qzpyobjects/conversion/ext_to_py.hpp"
+#include "qzpyobjects/conversion/scalar_calls.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/convert.hpp"
+#include "qzpyobjects/glue/panic.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
 namespace qzpyobjects::conversion {
@@ -17,24 +24,48 @@ using glue::Ref;
 using namespace qzfastobjects::serialization;
 using qzfastobjects::common::ByteSpan;
 
-PyObject* timestamp_to_py(const Timestamp& stamp) {
-    Ref name = Ref::steal(PyUnicode_FromString("datetime"));
-    Ref module = name ? Ref::steal(PyImport_Import(name.get())) : Ref();
-    Ref timezone = module ? Ref::steal(PyObject_GetAttrString(module.get(), "timezone")) : Ref();
-    Ref utc = timezone ? Ref::steal(PyObject_GetAttrString(timezone.get(), "utc")) : Ref();
-    Ref datetime = utc ? Ref::steal(PyObject_GetAttrString(module.get(), "datetime")) : Ref();
-    if (!datetime) return nullptr;
-    double x = static_cast<double>(stamp.nanos) / 1000000000.0 + static_cast<double>(stamp.secs);
-    return PyObject_CallMethod(datetime.get(), "fromtimestamp", "(dO)", x, utc.get());
+namespace {
+
+// Outside datetime's range: what fromtimestamp raises for the moment, as a double. Should
+// the double round back inside the range, the whole seconds the moment rounds to do not.
+PyObject* timestamp_out_of_range(const ScalarCalls& calls, const Timestamp& stamp) {
+    const bool carries = stamp.nanos >= 999'999'500 && stamp.secs < std::numeric_limits<std::int64_t>::max();
+    const double moments[] = {static_cast<double>(stamp.nanos) / 1000000000.0 + static_cast<double>(stamp.secs),
+                              static_cast<double>(stamp.secs + carries)};
+    for (double moment : moments) {
+        Ref x = Ref::steal(PyFloat_FromDouble(moment));
+        PyObject* args[] = {x.get(), calls.utc()};
+        Ref made = x ? Ref::steal(PyObject_Vectorcall(calls.fromtimestamp(), args, 2, nullptr)) : Ref();
+        if (!made) return nullptr;
+    }
+    glue::panic("a timestamp outside datetime's range was accepted");
 }
 
-PyObject* big_int_to_py(ByteSpan bytes) {
+}  // namespace
+
+PyObject* timestamp_to_py(const Timestamp& stamp, ScalarCalls* known) {
+    ScalarCallsLease calls(known);
+    if (!calls->load_datetime()) return nullptr;
+    const std::optional<CivilTime> civil = civil_from_timestamp(stamp);
+    if (!civil) return timestamp_out_of_range(*calls, stamp);
+    const auto state = pack_datetime_state(*civil);
+    Ref packed = Ref::steal(PyBytes_FromStringAndSize(state.data(), state.size()));
+    PyObject* args[] = {packed.get(), calls->utc()};
+    return packed ? PyObject_Vectorcall(calls->datetime_type(), args, 2, nullptr) : nullptr;
+}
+
+// Up to 8 bytes fit a signed 64-bit number; longer ones go through int.from_bytes.
+PyObject* big_int_to_py(ByteSpan bytes, ScalarCalls* known) {
+    if (bytes.size() <= 8) {
+        std::uint64_t bits = bytes.empty() || bytes[0] < 0x80 ? 0 : ~std::uint64_t{0};
+        for (std::uint8_t byte : bytes) bits = bits << 8 | byte;
+        return PyLong_FromLongLong(static_cast<std::int64_t>(bits));
+    }
+    ScalarCallsLease calls(known);
+    if (!calls->load_ints()) return nullptr;
     Ref raw = Ref::steal(glue::new_bytes(bytes));
-    Ref from_bytes = raw ? Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyLong_Type), "from_bytes"))
-                         : Ref();
-    Ref args = from_bytes ? Ref::steal(Py_BuildValue("(Os)", raw.get(), "big")) : Ref();
-    Ref kwargs = args ? Ref::steal(Py_BuildValue("{s:O}", "signed", Py_True)) : Ref();
-    return kwargs ? PyObject_Call(from_bytes.get(), args.get(), kwargs.get()) : nullptr;
+    PyObject* args[] = {raw.get(), calls->big(), Py_True};
+    return raw ? PyObject_Vectorcall(calls->from_bytes(), args, 2, calls->signed_name()) : nullptr;
 }
 
 namespace {

@@ -1,6 +1,12 @@
+#include <cstddef>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "qzfastobjects/cookies/cookie_entries.hpp"
+#include "qzfastobjects/fdmap/fdmap_error.hpp"
+#include "qzfastobjects/serialization/scratch_buffer.hpp"
+#include "qzpyobjects/conversion/msgpack_roads.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
 #include "qzpyobjects/cookies/cookies_class.hpp"
 #include "qzpyobjects/glue/errors.hpp"
@@ -10,33 +16,81 @@
 namespace qzpyobjects::cookies {
 namespace {
 
+namespace ser = qzfastobjects::serialization;
 using glue::Ref;
-using qzfastobjects::serialization::Map;
-using qzfastobjects::serialization::Value;
 
-// Every key, then its value, in the dict's own order; the first failure is raised and
-// nothing is built. A dict that changes under the walk (a conversion may run Python code)
-// is an internal fault, as it would be for any iteration over it.
-std::optional<Map> cookie_dict_to_pairs(PyObject* dict) {
+// The module built with QZ_MSGPACK_TWO_STEP writes a dict through the core Value, as the
+// cookies were once written, so that tests can hold the direct writer to its bytes and
+// errors.
+#ifdef QZ_MSGPACK_TWO_STEP
+constexpr bool kTwoStep = true;
+#else
+constexpr bool kTwoStep = false;
+#endif
+
+// Calls take(key, value) on every entry in the dict's own order, until one call returns
+// false (a Python error set): then false. A dict that changes under the walk (a conversion
+// may run Python code) is an internal fault, as it would be for any iteration over it.
+template <class Take>
+bool walk_cookie_dict(PyObject* dict, Take take) {
     const Py_ssize_t size = PyDict_Size(dict);
     Py_ssize_t remaining = size;
     Py_ssize_t position = 0;
-    Map pairs;
-    pairs.reserve(static_cast<std::size_t>(size));
     for (;;) {
         if (PyDict_Size(dict) != size) glue::panic("dictionary changed size during iteration");
         if (remaining < 0) glue::panic("dictionary keys changed during iteration");
         PyObject* key = nullptr;
         PyObject* value = nullptr;
-        if (!PyDict_Next(dict, &position, &key, &value)) break;
+        if (!PyDict_Next(dict, &position, &key, &value)) return true;
         --remaining;
         const Ref held_key = Ref::borrow(key), held_value = Ref::borrow(value);
-        auto& pair = pairs.emplace_back();
-        if (!conversion::py_to_value(held_key.get(), 0, pair.first) ||
-            !conversion::py_to_value(held_value.get(), 0, pair.second))
-            return std::nullopt;
+        if (!take(held_key.get(), held_value.get())) return false;
     }
-    return pairs;
+}
+
+std::optional<Store> raised(const ser::WireError& error) {
+    glue::raise(error);
+    return std::nullopt;
+}
+
+// Each key, then its value, encoded straight from the objects, back to back; the fdmap is
+// then written from those encodings. The conversion's own errors come first, in the
+// dict's order, as they would if every entry were converted before any was encoded: an
+// encoder refusal ("fdmap msgpack value") is raised only once every entry has converted.
+std::optional<Store> write_cookie_dict(PyObject* dict) {
+    ser::ScratchLease lease;
+    ser::ScratchBuffer& encoded = lease.buffer();
+    std::vector<std::size_t> ends;  // where each key and each value ends in `encoded`
+    ends.reserve(2 * static_cast<std::size_t>(PyDict_Size(dict)));
+    std::optional<ser::MsgpackError> refused;
+    auto append = [&](PyObject* object) {
+        auto appended = conversion::append_py_msgpack(object, encoded);
+        if (!appended) refused = refused.value_or(appended.error());
+        else if (!*appended) return false;
+        ends.push_back(encoded.size());
+        return true;
+    };
+    if (!walk_cookie_dict(dict, [&](PyObject* key, PyObject* value) { return append(key) && append(value); }))
+        return std::nullopt;
+    if (refused) return raised(qzfastobjects::fdmap::fdmap_value_error(*refused));
+
+    auto store = qzfastobjects::cookies::encode_cookies_encoded({{encoded.data(), encoded.size()}, ends});
+    if (!store) return raised(store.error());
+    return std::move(store).value();
+}
+
+// The same through the core Value: every entry converted, then the map encoded and checked.
+std::optional<Store> write_cookie_dict_two_step(PyObject* dict) {
+    qzfastobjects::serialization::Map pairs;
+    pairs.reserve(static_cast<std::size_t>(PyDict_Size(dict)));
+    const bool converted = walk_cookie_dict(dict, [&](PyObject* key, PyObject* value) {
+        auto& pair = pairs.emplace_back();
+        return conversion::py_to_value(key, 0, pair.first) && conversion::py_to_value(value, 0, pair.second);
+    });
+    if (!converted) return std::nullopt;
+    auto store = qzfastobjects::cookies::encode_cookies_fdmap(std::move(pairs));
+    if (!store) return raised(store.error());
+    return std::move(store).value();
 }
 
 }  // namespace
@@ -48,14 +102,7 @@ std::optional<Store> extract_cookies_arg(PyObject* source) {
         PyErr_SetString(PyExc_TypeError, "cookies must be a dict, Cookies or None");
         return std::nullopt;
     }
-    std::optional<Map> pairs = cookie_dict_to_pairs(source);
-    if (!pairs) return std::nullopt;
-    auto store = qzfastobjects::cookies::encode_cookies_fdmap(std::move(*pairs));
-    if (!store) {
-        glue::raise(store.error());
-        return std::nullopt;
-    }
-    return std::move(store).value();
+    return kTwoStep ? write_cookie_dict_two_step(source) : write_cookie_dict(source);
 }
 
 }  // namespace qzpyobjects::cookies

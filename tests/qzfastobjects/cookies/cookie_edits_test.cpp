@@ -7,6 +7,7 @@
 #include "qzfastobjects/cookies/cookie_edits.hpp"
 #include "qzfastobjects/cookies/cookie_entries.hpp"
 #include "qzfastobjects/cookies/decode_cookies.hpp"
+#include "tests/qzfastobjects/serialization/msgpack_test_support.hpp"
 
 namespace qzfastobjects::cookies {
 namespace {
@@ -76,6 +77,39 @@ TEST(EncodeCookiesFdmap, WritesEveryEntryAsOneFdmap) {
     EXPECT_EQ(to_hex(encode_cookies_fdmap(kept)->bytes()), to_hex(fdmap_bytes(kept)));
 
     EXPECT_EQ(error_of(encode_cookies_fdmap({{str("a"), deep_value()}})), "Invalid(\"fdmap msgpack value\")");
+}
+
+// Entries encoded one by one and written back to back, as the binding writes a Python dict,
+// give the bytes that the Value road writes for the same entries, and bytes that pass the
+// validator. Sizes cross the one-byte count and offsets.
+TEST(EncodeCookiesEncoded, WritesWhatTheValueRoadWrites) {
+    serialization::testing::RandomValues random(20261212);
+    int compared = 0;
+    for (const std::size_t n : {0, 1, 2, 3, 15, 63, 64, 65, 200, 1000}) {
+        for (int round = 0; round < (n < 200 ? 20 : 3); ++round) {
+            Map entries;
+            Bytes encodings;
+            std::vector<std::size_t> ends;
+            for (std::size_t i = 0; i < n; ++i) {
+                entries.emplace_back(random.next(3), random.next(1));
+                for (const Value* side : {&entries.back().first, &entries.back().second}) {
+                    ASSERT_TRUE(serialization::encode_value(*side, encodings, 0).has_value());
+                    ends.push_back(encodings.size());
+                }
+            }
+            const auto written = encode_cookies_encoded({encodings, ends});
+            ASSERT_TRUE(written.has_value()) << error_of(written);
+            EXPECT_EQ(written->empty(), n == 0);
+            // The Value road checks what it wrote, and refuses an embedded fdmap that the random
+            // bytes left damaged; the encodings of a Python dict never hold one.
+            const auto expected = encode_cookies_fdmap(std::move(entries));
+            if (!expected) continue;
+            ++compared;
+            ASSERT_EQ(to_hex(written->bytes()), to_hex(expected->bytes())) << n;
+            if (n != 0) EXPECT_TRUE(valid_fdmap(Bytes(written->bytes().begin(), written->bytes().end()))) << n;
+        }
+    }
+    EXPECT_GT(compared, 120);
 }
 
 // Both forms of the same content, the map form as a peer would send it.

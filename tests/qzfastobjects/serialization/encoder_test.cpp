@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <thread>
 
@@ -146,6 +147,29 @@ TEST(EncodeValue, AppendsAfterWhatTheBufferHolds) {
     Bytes out = hex("01 02");
     ASSERT_TRUE(encode_value(str("hi"), out, 0).has_value());
     EXPECT_EQ(out, hex("01 02 A2 68 69"));
+}
+
+// Short encodings appended one at a time to a long vector, as a map writer appends its
+// values: the vector reallocates (copying everything it holds) a few times in all, not once
+// per value.
+TEST(EncodeValue, ManyAppendsToALongVectorReallocateRarely) {
+    constexpr std::size_t kHeld = std::size_t{1} << 20;
+    constexpr int kValues = 100000;
+    Bytes out(kHeld, 0xAB);
+    const std::uint8_t* storage = out.data();
+    std::size_t reallocations = 0;
+    for (int i = 0; i < kValues; ++i) {
+        ASSERT_TRUE(encode_value(i64(i % 100), out, 0).has_value());
+        if (out.data() != storage) {
+            ++reallocations;
+            storage = out.data();
+        }
+    }
+    ASSERT_EQ(out.size(), kHeld + kValues);
+    EXPECT_LE(reallocations, 2u);
+    EXPECT_LE(out.capacity(), 2 * out.size());
+    EXPECT_EQ(std::count(out.begin(), out.begin() + kHeld, 0xAB), static_cast<std::ptrdiff_t>(kHeld));
+    for (int i = 0; i < kValues; ++i) ASSERT_EQ(out[kHeld + i], i % 100) << i;
 }
 
 TEST(EncodeValue, RefusesUnencodableValuesWithInvalidValue) {

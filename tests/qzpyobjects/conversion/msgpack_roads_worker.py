@@ -428,8 +428,43 @@ def bodies(corpus, count, documents, out):
         out.write("request-read %d %s\n" % (i, outcome(lambda: ready(qz.QZRequest.deserialize(frame).payload))))
 
 
+# ---- big integers, unsigned 64-bit integers and datetimes, at their edges ----
+
+class Moment(datetime.datetime):
+    pass
+
+
+def scalar_edges(seed):
+    """Values and documents for the integer and datetime roads, from their own generator."""
+    rng = random.Random(seed + 1)
+    values, documents = [], []
+    for bits in [63, 64, 65, 70, 100, 127, 128, 129, 500, 1023, 1024, 1025, 2000]:
+        for v in (2**bits - 1, 2**bits, -(2**bits), -(2**bits) - 1, rng.randrange(-2**bits, 2**bits)):
+            values += [v, Number(v), [v, -v]]
+    values += [2**63 + rng.randrange(2**63) for _ in range(20)] + [2**64 - 1, 2**63]
+    fixed = datetime.timezone(datetime.timedelta(hours=5, minutes=30))
+    for year, month, day in [(1, 1, 1), (1969, 12, 31), (1970, 1, 1), (2000, 2, 29), (2024, 2, 29),
+                             (2100, 3, 1), (3000, 1, 1), (9999, 12, 31)]:
+        for us in (0, 1, 500000, 999999, rng.randrange(10**6)):
+            moment = datetime.datetime(year, month, day, 23, 59, 59, us, tzinfo=UTC)
+            values += [moment, Moment(year, month, day, 12, 0, 0, us, tzinfo=UTC), {"at": [moment]}]
+            if 1 < year < 9999:
+                values += [moment.replace(tzinfo=fixed), moment.replace(tzinfo=None)]
+    for secs in [-2**63, -62135596801, -62135596800, -1, 0, 1, 2**32, 2**34, 253402300799, 253402300800, 2**62]:
+        for nanos in (0, 1, 499, 500, 1500, 999999499, 999999500, 999999999, rng.randrange(10**9)):
+            documents.append(b"\xc7\x0c\xff" + nanos.to_bytes(4, "big") + secs.to_bytes(8, "big", signed=True))
+    for n in [0, 1, 8, 9, 12, 13, 16, 17, 40]:
+        documents.append(bytes([0xC7, n, 35]) + rng.randbytes(n))
+    return values, documents
+
+
 def main():
     seed, count = int(sys.argv[1]), int(sys.argv[2])
+    values, edge_documents = scalar_edges(seed)
+    for i, value in enumerate(values):
+        sys.stdout.write("edge encode %d %s\n" % (i, outcome(lambda: qz.msgpack_encode(value), hexed=True)))
+    for i, data in enumerate(edge_documents):
+        sys.stdout.write("edge decode %d %s %s\n" % (i, data.hex(), outcome(lambda: qz.msgpack_decode(data))))
     corpus = Corpus(seed)
     unraisable = []
     sys.unraisablehook = lambda u: unraisable.append("%s: %s" % (type(u.exc_value).__name__, u.exc_value))

@@ -17,9 +17,9 @@ TWO_STEP_DIR = os.environ.get("QZ_TWO_STEP_MODULE_DIR")
 SEEDS = [(1, 1500), (2, 1500), (20261212, 1500)]
 
 
-def run_worker(module_dir, seed, count):
+def run_worker(module_dir, seed, count, worker=WORKER):
     env = dict(os.environ, PYTHONPATH=module_dir, PYTHONHASHSEED="0")
-    done = subprocess.run([sys.executable, "-B", WORKER, str(seed), str(count)], env=env,
+    done = subprocess.run([sys.executable, "-B", worker, str(seed), str(count)], env=env,
                           capture_output=True, text=True, check=False)
     if done.returncode != 0:
         raise AssertionError("worker failed in %s:\n%s" % (module_dir, done.stderr[-4000:]))
