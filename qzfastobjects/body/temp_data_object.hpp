@@ -107,7 +107,8 @@ public:
 
     // Parses Raw bytes into their container, in place. True when a container is held
     // afterwards, false for Empty. On error the body stays Raw and unchanged.
-    Result<bool, WireError> unpack_in_place();
+    // With ValueCheck::ByDecoder an STP or DMP value is left for its reader to check.
+    Result<bool, WireError> unpack_in_place(ValueCheck check = ValueCheck::WhenRead);
 
     void set_raw(SharedBytes bytes) { held_ = Raw{std::move(bytes)}; }
     void set_container(TempDataObject other) { held_ = std::move(other.held_); }

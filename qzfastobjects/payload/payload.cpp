@@ -44,11 +44,11 @@ TempDataObject Payload::into_tdo() && {
     return TempDataObject::empty();
 }
 
-Result<const TempDataObject*, WireError> Payload::unpacked() {
+Result<const TempDataObject*, WireError> Payload::unpacked(body::ValueCheck check) {
     take_stream_bytes();
     auto* body = std::get_if<TempDataObject>(&held_);
     if (body == nullptr) return static_cast<const TempDataObject*>(nullptr);
-    const bool held = QZ_TRY(body->unpack_in_place());
+    const bool held = QZ_TRY(body->unpack_in_place(check));
     return held ? body : nullptr;
 }
 

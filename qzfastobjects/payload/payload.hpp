@@ -41,7 +41,9 @@ public:
 
     // Unpacks an Eager body in place and lends it: null for Empty and for a stream still
     // running; the container decoder's error otherwise (the body then stays Raw).
-    Result<const TempDataObject*, WireError> unpacked();
+    Result<const TempDataObject*, WireError> unpacked(body::ValueCheck check = body::ValueCheck::WhenRead);
+    // Puts back the body a failed reading of an unchecked value began from.
+    void restore(Payload before) { held_ = std::move(before.held_); }
 
 private:
     using Shared = std::shared_ptr<PayloadStreamState>;

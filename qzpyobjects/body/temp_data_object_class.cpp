@@ -128,9 +128,11 @@ PyObject* serialize(PyObject* self) {
 
 // The container held after unpacking Raw bytes in place; nullptr with the error set on a
 // refused borrow or a failed unpacking (the body then stays as it was).
-const TempDataObject* unpacked(glue::Borrow<TempDataObject>& held) {
+const TempDataObject* unpacked(glue::Borrow<TempDataObject>& held,
+                               qzfastobjects::body::ValueCheck check = qzfastobjects::body::ValueCheck::WhenRead) {
     if (!held) return nullptr;
-    auto unpacking = glue::heavy_work(held->is_raw() ? held->payload_work() : 0, [&] { return held->unpack_in_place(); });
+    auto unpacking =
+        glue::heavy_work(held->is_raw() ? held->payload_work() : 0, [&] { return held->unpack_in_place(check); });
     if (!unpacking) {
         glue::raise(unpacking.error());
         return nullptr;
@@ -151,10 +153,21 @@ PyObject* get_container(PyObject* self) {
     return body ? std::visit(ContainerToPy{}, body->held()) : nullptr;
 }
 
+// Received bytes have their value checked by the decoder that reads it, in one pass; a value
+// it refuses leaves the body packed, as a failed unpacking does.
 PyObject* get_payload(PyObject* self) {
     auto held = Class::borrow_exclusive(self);
-    const TempDataObject* body = unpacked(held);
-    return body ? container::body_payload_to_py(*body) : nullptr;
+    if (!held) return nullptr;
+    const bool received = held->is_raw();
+    TempDataObject before = received ? *held : TempDataObject();
+    const TempDataObject* body =
+        unpacked(held, received ? qzfastobjects::body::ValueCheck::ByDecoder : qzfastobjects::body::ValueCheck::WhenRead);
+    if (!body) return nullptr;
+    bool bad_value = false;
+    PyObject* value = container::body_payload_to_py(*body, &bad_value);
+    if (!bad_value) return value;
+    *held = std::move(before);
+    return glue::raise(qzfastobjects::body::bad_msgpack_payload());
 }
 
 PyObject* get_is_empty(PyObject* self) {

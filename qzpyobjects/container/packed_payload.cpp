@@ -38,20 +38,23 @@ bool pack_payload(PyObject* object, PackedValue& out) {
     return true;
 }
 
-PyObject* unpack_payload(const PackedValue& payload) {
+PyObject* unpack_payload(const PackedValue& payload, bool* bad_value) {
     if (const auto* refused = payload.refused_value()) return conversion::value_to_py(*refused);
     auto decoded = conversion::msgpack_to_py(payload.shared(), false);
-    if (!decoded) return glue::raise(decoded.error());
-    return *decoded;
+    if (decoded) return *decoded;
+    if (bad_value == nullptr) return glue::raise(decoded.error());
+    *bad_value = true;
+    return nullptr;
 }
 
 namespace {
 
 struct PayloadToPy {
+    bool* bad_value;
     PyObject* operator()(const qzfastobjects::body::TempDataObject::Empty&) const { Py_RETURN_NONE; }
     PyObject* operator()(const qzfastobjects::body::TempDataObject::Raw&) const { Py_RETURN_NONE; }
-    PyObject* operator()(const qzfastobjects::body::Stp& stp) const { return unpack_payload(stp.payload); }
-    PyObject* operator()(const qzfastobjects::body::Dmp& dmp) const { return unpack_payload(dmp.payload); }
+    PyObject* operator()(const qzfastobjects::body::Stp& stp) const { return unpack_payload(stp.payload, bad_value); }
+    PyObject* operator()(const qzfastobjects::body::Dmp& dmp) const { return unpack_payload(dmp.payload, bad_value); }
     PyObject* operator()(const qzfastobjects::body::Itp& itp) const { return glue::new_bytes(itp.payload); }
     PyObject* operator()(const qzfastobjects::container::FatManifest& fat) const {
         return glue::new_bytes(fat.payload());
@@ -61,8 +64,8 @@ struct PayloadToPy {
 
 }  // namespace
 
-PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body) {
-    return std::visit(PayloadToPy{}, body.held());
+PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body, bool* bad_value) {
+    return std::visit(PayloadToPy{bad_value}, body.held());
 }
 
 }  // namespace qzpyobjects::container

@@ -89,11 +89,20 @@ template <class Class>
 PyObject* payload_now(PyObject* self) {
     auto state = Class::borrow_exclusive(self);
     if (!state) return nullptr;
-    const auto* eager = state->core.body.eager();
-    const std::size_t work = eager && eager->is_raw() ? eager->payload_work() : 0;
-    auto unpacked = glue::heavy_work(work, [&] { return state->core.body.unpacked(); });
+    // Received bytes have their value checked by the decoder that reads it, in one pass; a
+    // value it refuses leaves the body packed, as a failed unpacking does.
+    auto& body = state->core.body;
+    const auto* eager = body.eager();
+    const bool received = eager && eager->is_raw();
+    qzfastobjects::payload::Payload before = received ? body.clone() : qzfastobjects::payload::Payload();
+    const auto check = received ? qzfastobjects::body::ValueCheck::ByDecoder : qzfastobjects::body::ValueCheck::WhenRead;
+    auto unpacked = glue::heavy_work(received ? eager->payload_work() : 0, [&] { return body.unpacked(check); });
     if (!unpacked) return wire_error_to_value_error(unpacked.error());
-    return payload_to_py(*unpacked);
+    bool bad_value = false;
+    PyObject* value = payload_to_py(*unpacked, &bad_value);
+    if (!bad_value) return value;
+    body.restore(std::move(before));
+    return wire_error_to_value_error(qzfastobjects::body::bad_msgpack_payload());
 }
 
 template <class Class>

@@ -55,9 +55,9 @@ bool probe_stream_source(PyObject* payload, std::optional<std::int64_t> payload_
     return true;
 }
 
-PyObject* payload_to_py(const TempDataObject* body) {
+PyObject* payload_to_py(const TempDataObject* body, bool* bad_value) {
     if (!body) Py_RETURN_NONE;
-    return container::body_payload_to_py(*body);
+    return container::body_payload_to_py(*body, bad_value);
 }
 
 PyObject* wire_error_to_value_error(const qzfastobjects::common::WireError& error) { return glue::raise(error); }

@@ -40,7 +40,7 @@ bool probe_stream_source(PyObject* payload, std::optional<std::int64_t> payload_
 
 // The Python value of an unpacked body: STP and DMP their value, ITP and FAT their payload
 // bytes, VFSD a list of frame tuples; null (no body) gives None.
-PyObject* payload_to_py(const qzfastobjects::body::TempDataObject* body);
+PyObject* payload_to_py(const qzfastobjects::body::TempDataObject* body, bool* bad_value = nullptr);
 
 // ValueError with the error's text.
 PyObject* wire_error_to_value_error(const qzfastobjects::common::WireError& error);
