@@ -182,6 +182,19 @@ class SetContainerTest(unittest.TestCase):
 
 
 class DeserializeTest(unittest.TestCase):
+    def test_a_bad_value_read_from_received_bytes_leaves_them_packed(self):
+        for wire in (bytes.fromhex("00020000c1"), bytes.fromhex("0002000092c3"), bytes.fromhex("00020000c0c0"),
+                     bytes.fromhex("0005000173010091a3ffffff")):
+            with self.subTest(wire=wire.hex()):
+                tdo = TempDataObject.deserialize(wire)
+                for _ in range(2):
+                    with self.assertRaises(ValueError) as cm:
+                        tdo.payload
+                    self.assertEqual(str(cm.exception), "invalid wire data: bad msgpack payload")
+                    self.assertEqual(tdo.serialize(), wire)
+                with self.assertRaises(ValueError):
+                    tdo.container
+
     def test_raw_or_unpacked(self):
         raw = TempDataObject.deserialize(b"\x00")
         self.assertFalse(raw.is_empty)
