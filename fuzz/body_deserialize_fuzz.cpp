@@ -25,14 +25,9 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-std::size_t value_size(const Value& value) {
-    std::size_t total = 0;
-    return serialization::encoded_len(value, 0, total) ? total : 0;
-}
-
 std::size_t held_size(const TempDataObject& body) {
-    if (const auto* stp = body.get_if<Stp>()) return value_size(stp->payload);
-    if (const auto* dmp = body.get_if<Dmp>()) return value_size(dmp->payload);
+    if (const auto* stp = body.get_if<Stp>()) return stp->payload.shared().size();
+    if (const auto* dmp = body.get_if<Dmp>()) return dmp->payload.shared().size();
     if (const auto* itp = body.get_if<Itp>()) return itp->payload.size();
     if (const auto* fat = body.get_if<FatManifest>()) return fat->payload().size();
     std::size_t total = 0;

@@ -1,43 +1,83 @@
-"""Requests from Python: building, writing and reading back a request with 10 cookies and a
-~1 KB body, against MessagePack of one dict holding the same fields; and header-first parsing
-of 10,000 frames cut from one byte stream, against parsing each whole frame.
+"""Requests and responses from Python, each against the codec doing the same job.
 
-Run: PYTHONPATH=build/python python3 bench/python/message_bench.py
-Prints microseconds per round trip and frames per second. Target: the request round trip at
-most 1.5x the MessagePack round trip.
+Run: PYTHONPATH=build/python python3 bench/python/message_bench.py [--rounds N]
+
+1. Round trip: QZRequest(...) + serialize() + deserialize() + awaiting payload (10 cookies,
+   ~1 KB dict body), against msgpack_encode + msgpack_decode of one dict of the same fields;
+   the same for _QZResponse.
+2. A request with a 1 MB bytes body: serialize() against msgpack_encode of the bytes.
+3. Header-first parsing of 10,000 frames cut from one stream against parsing each whole
+   frame (a rate ratio: higher is better).
+4. Memory, in a fresh process: the resident peak of serialize() of a request whose body is
+   a list of 700,000 small records, over the frame's size; and what stays resident after
+   deserialize() and reading the payload, beside the objects read.
+
+Each round times every case once, in turn, so a busy moment slows them alike; the best
+round of each counts. Ratios are printed beside their goals.
 """
-import timeit
+import argparse
+import os
+import subprocess
+import sys
+import time
 
 import _qzobjects as qz
-
-
-def best(fn, number):
-    return min(timeit.repeat(fn, number=number, repeat=7)) / number * 1e6
-
 
 COOKIES = {"session": "s" * 32, "user": 1234567, "lang": "ru", "theme": "dark", "flag": True,
            "prefs": {"a": 1, "b": 2}, "tags": ["x", "y"], "ts": 1700000000, "ratio": 0.5, "origin": "a.core"}
 BODY = {"items": [{"id": i, "name": "item-%d" % i, "price": i * 1.25} for i in range(20)], "note": "n" * 100}
-URL = qz.Url("qz://api.example.core:8443/v1/items?page=2&size=20")
+URL_TEXT = "qz://api.example.core:8443/v1/items?page=2&size=20"
+URL = qz.Url(URL_TEXT)
+BIG = bytes(range(256)) * 4096  # 1 MiB
 
 
-def request_round_trip():
-    return _read(qz.QZRequest("post", URL, payload=BODY, cookies=COOKIES).serialize())
-
-
-def _read(frame):
-    request = qz.QZRequest.deserialize(frame)
-    step = request.payload.__await__()
+def ready(awaitable):
+    step = awaitable.__await__()
     try:
         next(step)
     except StopIteration as stop:
         return stop.value
+    raise AssertionError("not ready")
 
 
-def msgpack_round_trip():
-    packed = qz.msgpack_encode({"method": "post", "url": "qz://api.example.core:8443/v1/items?page=2&size=20",
-                                "transport": "qz:quik:real", "route": "api", "cookies": COOKIES, "payload": BODY})
+def request_round_trip():
+    frame = qz.QZRequest("post", URL, payload=BODY, cookies=COOKIES).serialize()
+    return ready(qz.QZRequest.deserialize(frame).payload)
+
+
+def request_fields():
+    packed = qz.msgpack_encode({"method": "post", "url": URL_TEXT, "transport": "qz:quik:real", "route": "api",
+                                "cookies": COOKIES, "payload": BODY})
     return qz.msgpack_decode(packed)
+
+
+def response_round_trip():
+    frame = qz._QZResponse("ok", payload=BODY, cookies=COOKIES).serialize()
+    return ready(qz._QZResponse.deserialize(frame).payload)
+
+
+def response_fields():
+    packed = qz.msgpack_encode({"command": True, "cookies": COOKIES, "payload": BODY})
+    return qz.msgpack_decode(packed)
+
+
+BIG_REQUEST = qz.QZRequest("post", URL, payload=qz.TempDataObject.ITP("raw", BIG, 0, (0, 0, 0, 0)),
+                           cookies=COOKIES)
+
+
+def per_call(fn, calls):
+    start = time.perf_counter()
+    for _ in range(calls):
+        fn()
+    return (time.perf_counter() - start) / calls
+
+
+def interleaved(cases, rounds):
+    best = {name: float("inf") for name in cases}
+    for _ in range(rounds):
+        for name, (fn, calls) in cases.items():
+            best[name] = min(best[name], per_call(fn, calls))
+    return best
 
 
 def frames_stream(count):
@@ -47,10 +87,9 @@ def frames_stream(count):
 
 
 def header_first(stream, count):
-    view = stream
     at = 0
     for _ in range(count):
-        _, offset, length = qz.QZRequest.try_deserialize_header(view[at:at + 64])
+        _, offset, length = qz.QZRequest.try_deserialize_header(stream[at:at + 64])
         at += offset + length
 
 
@@ -59,19 +98,90 @@ def whole(frames):
         qz.QZRequest.deserialize(frame)
 
 
-def main():
-    assert _read(qz.QZRequest("post", URL, payload=BODY, cookies=COOKIES).serialize()) == BODY
-    body_size = len(qz.msgpack_encode(BODY))
-    ours = best(request_round_trip, 2000)
-    theirs = best(msgpack_round_trip, 2000)
-    print("request round trip (10 cookies, %d-byte body): %.2f us; msgpack of the same fields: %.2f us; "
-          "ratio %.2f (target <= 1.5)" % (body_size, ours, theirs, ours / theirs))
+def row(label, ours, theirs, goal, unit="us"):
+    print(f"  {label:<58} {ours * 1e6:>9.2f} {unit} vs {theirs * 1e6:>9.2f} {unit}  "
+          f"ratio {ours / theirs:>5.2f}  goal {goal}")
+
+
+def speed(rounds):
+    assert request_round_trip() == BODY and response_round_trip() == BODY
+    assert len(BIG_REQUEST.serialize()) > len(BIG)
     count = 10000
     frames, stream = frames_stream(count)
-    first = min(timeit.repeat(lambda: header_first(stream, count), number=1, repeat=5))
-    full = min(timeit.repeat(lambda: whole(frames), number=1, repeat=5))
-    print("header-first parse of %d frames from one stream: %.0f frames/s; whole-frame parse: %.0f frames/s"
-          % (count, count / first, count / full))
+    best = interleaved({
+        "request": (request_round_trip, 500), "request fields": (request_fields, 500),
+        "response": (response_round_trip, 500), "response fields": (response_fields, 500),
+        "big": (BIG_REQUEST.serialize, 20), "big msgpack": (lambda: qz.msgpack_encode(BIG), 20),
+        "header-first": (lambda: header_first(stream, count), 1), "whole": (lambda: whole(frames), 1),
+    }, rounds)
+    print(f"CPython {sys.version.split()[0]}; body {len(qz.msgpack_encode(BODY))} bytes packed, 10 cookies")
+    row("request round trip / msgpack of the same fields", best["request"], best["request fields"], "<= 1.30")
+    row("response round trip / msgpack of the same fields", best["response"], best["response fields"], "<= 1.30")
+    row("request with a 1 MiB bytes body: serialize() / msgpack_encode", best["big"], best["big msgpack"],
+        "<= 1.30")
+    print(f"  {'header-first / whole-frame parse rate (10,000 frames)':<58} "
+          f"{count / best['header-first']:>9.0f} /s vs {count / best['whole']:>9.0f} /s  "
+          f"ratio {best['whole'] / best['header-first']:>5.2f}  goal >= 0.90")
+
+
+def resident_kib():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS")
+
+
+def reset_peak():
+    with open("/proc/self/clear_refs", "w") as refs:
+        refs.write("5")
+
+
+def peak_kib():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmHWM")
+
+
+def memory_child():
+    records = [{"id": i, "ok": i % 3 == 0, "v": i * 0.5} for i in range(700_000)]
+    request = qz.QZRequest("post", URL, payload=records)
+    before = resident_kib()
+    reset_peak()
+    frame = request.serialize()
+    peak = peak_kib() - before
+    frame_kib = len(frame) / 1024
+    del request, records
+    base = resident_kib()
+    parsed = qz.QZRequest.deserialize(frame)
+    del frame
+    read = ready(parsed.payload)
+    held = resident_kib() - base
+    del read
+    kept = resident_kib() - base
+    print(f"  serialize() of 700,000 records ({frame_kib / 1024:.1f} MiB frame): resident peak "
+          f"{peak / frame_kib:.2f}x the frame  goal <= 1.60")
+    print(f"  after deserialize() and reading the payload, with the objects read dropped: "
+          f"{kept / frame_kib:.2f}x the frame still resident (objects read: {(held - kept) / 1024:.1f} MiB)")
+
+
+def memory():
+    here = os.path.abspath(__file__)
+    subprocess.run([sys.executable, here, "--memory-child"], check=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--memory-child", action="store_true")
+    args = parser.parse_args()
+    if args.memory_child:
+        memory_child()
+        return
+    speed(args.rounds)
+    memory()
 
 
 if __name__ == "__main__":

@@ -1,9 +1,7 @@
 #include "qzfastobjects/body/itp.hpp"
 
-#include "qzfastobjects/body/value_payload.hpp"
-#include "qzfastobjects/compress/compress_body.hpp"
+#include "qzfastobjects/body/stored_body.hpp"
 #include "qzfastobjects/container/parse_header.hpp"
-#include "qzfastobjects/container/stored_payload.hpp"
 #include "qzfastobjects/container/write_header.hpp"
 #include "qzfastobjects/intype/default_compression.hpp"
 #include "qzfastobjects/intype/intype_names.hpp"
@@ -25,9 +23,18 @@ Interpretator held(const container::ItpInterpretator& interpretator) {
     return Interpretator::standard(interpretator.standard_code);
 }
 
+Result<Itp, WireError> decode_itp(ByteSpan bytes, const SharedBytes* source) {
+    const auto [header, header_len] = QZ_TRY(container::parse_itp_header(bytes));
+    // Known standard codes only, although any code from 2 up is written.
+    if (!header.interpretator.is_custom() && header.interpretator.standard_code >= intype::kStandardCount)
+        return Unexpected(WireError::invalid("Unknown standard interpretator code"));
+    SharedBytes stored = QZ_TRY(stored_body(bytes.subspan(header_len), header.compression, source));
+    return Itp{std::move(stored), held(header.interpretator), header.interpretator_version, header.compression};
+}
+
 }  // namespace
 
-Itp Itp::make(Interpretator interpretator, Bytes data) {
+Itp Itp::make(Interpretator interpretator, SharedBytes data) {
     return Itp{std::move(data), std::move(interpretator), 0, std::nullopt};
 }
 
@@ -35,23 +42,15 @@ CompressionInfo Itp::effective_compression() const {
     return compression.value_or(intype::default_compression(interpretator));
 }
 
-Result<Bytes, WireError> Itp::encode() const {
-    const CompressionInfo flags = effective_compression();
-    Bytes out;
-    out.reserve(payload.size() + 8);
-    QZ_TRY(container::write_itp_header({on_wire(interpretator), interpretator_version, flags}, out));
-    QZ_TRY(compress::compress_body(flags, payload, out));
-    return out;
+Result<WireParts, WireError> Itp::wire_parts() const {
+    const container::ItpHeader header{on_wire(interpretator), interpretator_version, effective_compression()};
+    return body_container_parts(payload, header.compression, 16 + header.interpretator.custom_name.value_or(std::string_view()).size(),
+                                [&](Bytes& out) { return container::write_itp_header(header, out); });
 }
 
-Result<Itp, WireError> Itp::decode(ByteSpan bytes) {
-    const auto [header, header_len] = QZ_TRY(container::parse_itp_header(bytes));
-    // Known standard codes only, although any code from 2 up is written.
-    if (!header.interpretator.is_custom() && header.interpretator.standard_code >= intype::kStandardCount)
-        return Unexpected(WireError::invalid("Unknown standard interpretator code"));
-    auto stored = QZ_TRY(container::read_stored_payload(bytes.subspan(header_len), header.compression));
-    return Itp{std::move(stored).take(), held(header.interpretator), header.interpretator_version,
-               header.compression};
-}
+Result<Bytes, WireError> Itp::encode() const { return QZ_TRY(wire_parts()).joined(); }
+
+Result<Itp, WireError> Itp::decode(ByteSpan bytes) { return decode_itp(bytes, nullptr); }
+Result<Itp, WireError> Itp::decode_shared(const SharedBytes& bytes) { return decode_itp(bytes, &bytes); }
 
 }  // namespace qzfastobjects::body

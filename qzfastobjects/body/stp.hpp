@@ -4,34 +4,30 @@
 #include <cstdint>
 #include <optional>
 
+#include "qzfastobjects/body/value_payload.hpp"
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/common/shared_bytes.hpp"
 #include "qzfastobjects/common/wire_error.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
 #include "qzfastobjects/container/header_records.hpp"
-#include "qzfastobjects/serialization/value.hpp"
 
 namespace qzfastobjects::body {
-
-using common::ByteSpan;
-using common::Bytes;
-using common::Result;
-using common::WireError;
-using compress::CompressionInfo;
-using serialization::Value;
 
 struct Stp {
     static constexpr container::ContainerKind kKind = container::ContainerKind::Stp;
 
-    Value payload;
+    PackedValue payload;
     std::uint64_t version = 0;
     std::optional<CompressionInfo> compression;  // absent: written as all four fields 0
 
-    // The container bytes. Compressed, the value is encoded first and then compressed;
-    // otherwise it is encoded straight behind the header.
+    // The container as a header and the packed value lent (compressed: all in the head).
+    Result<WireParts, WireError> wire_parts() const;
     Result<Bytes, WireError> encode() const;
-    // Reads an STP container; the result holds the compression of its flag byte.
+    // Reads an STP container; the result holds the compression of its flag byte. From shared
+    // bytes, a value stored as is stays a slice of them.
     static Result<Stp, WireError> decode(ByteSpan bytes);
+    static Result<Stp, WireError> decode_shared(const SharedBytes& bytes, ValueCheck check = ValueCheck::WhenRead);
 
     friend bool operator==(const Stp&, const Stp&) = default;
 };

@@ -15,13 +15,6 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-bool is_empty_value(const Value& value) {
-    if (value.is<serialization::Nil>()) return true;
-    if (const auto* items = value.get_if<serialization::Array>()) return items->empty();
-    if (const auto* pairs = value.get_if<serialization::Map>()) return pairs->empty();
-    return false;
-}
-
 // 00 02, one QuicVarint of any width, a flag byte with bit 7 clear, then C0, 90 or 80 and
 // nothing more. Wider spellings of an empty array or map are not recognised.
 bool is_trivial_stp_bytes(ByteSpan bytes) {
@@ -36,9 +29,9 @@ bool is_trivial_stp_bytes(ByteSpan bytes) {
 
 }  // namespace
 
-TempDataObject TempDataObject::raw(Bytes bytes) { return TempDataObject(Held(Raw{std::move(bytes)})); }
+TempDataObject TempDataObject::raw(SharedBytes bytes) { return TempDataObject(Held(Raw{std::move(bytes)})); }
 
-Result<TempDataObject, WireError> TempDataObject::dmp(std::string schema_name, Value payload, std::uint64_t version,
+Result<TempDataObject, WireError> TempDataObject::dmp(std::string schema_name, PackedValue payload, std::uint64_t version,
                                                       std::optional<CompressionInfo> compression,
                                                       std::uint8_t schema_kind) {
     return TempDataObject(QZ_TRY(Dmp::make(std::move(schema_name), std::move(payload), version, compression, schema_kind)));
@@ -48,21 +41,36 @@ Result<TempDataObject, WireError> TempDataObject::fat_manifest(container::FatMan
     return TempDataObject(QZ_TRY(FatManifest::make(std::move(fields))));
 }
 
-Result<TempDataObject, WireError> TempDataObject::from_bytes(ByteSpan bytes) {
+namespace {
+
+// `source`, when given, holds `bytes` and lends them to the payloads stored as is.
+Result<TempDataObject::Held, WireError> parse_container(ByteSpan bytes, const SharedBytes* source,
+                                                        ValueCheck check = ValueCheck::WhenRead) {
+    using Held = TempDataObject::Held;
     if (bytes.size() < 2) return Unexpected(WireError::truncated());
     switch (static_cast<ContainerKind>(common::get_be(bytes.data(), 2))) {
-        case ContainerKind::Itp: return TempDataObject(QZ_TRY(Itp::decode(bytes)));
-        case ContainerKind::Stp: return TempDataObject(QZ_TRY(Stp::decode(bytes)));
-        case ContainerKind::Vfsd: return TempDataObject(QZ_TRY(Vfsd::decode(bytes)));
-        case ContainerKind::Fat: return TempDataObject(QZ_TRY(FatManifest::decode(bytes)));
-        case ContainerKind::Dmp: return TempDataObject(QZ_TRY(Dmp::decode(bytes)));
+        case ContainerKind::Itp: return Held(QZ_TRY(source ? Itp::decode_shared(*source) : Itp::decode(bytes)));
+        case ContainerKind::Stp: return Held(QZ_TRY(source ? Stp::decode_shared(*source, check) : Stp::decode(bytes)));
+        case ContainerKind::Vfsd: return Held(QZ_TRY(Vfsd::decode(bytes)));
+        case ContainerKind::Fat: return Held(QZ_TRY(FatManifest::decode(bytes)));
+        case ContainerKind::Dmp: return Held(QZ_TRY(source ? Dmp::decode_shared(*source, check) : Dmp::decode(bytes)));
     }
     return Unexpected(WireError::invalid("Invalid TempDataObject data"));
 }
 
-Result<TempDataObject, WireError> TempDataObject::deserialize(Bytes bytes, bool unpack) {
+}  // namespace
+
+Result<TempDataObject, WireError> TempDataObject::from_bytes(ByteSpan bytes) {
+    return TempDataObject(QZ_TRY(parse_container(bytes, nullptr)));
+}
+
+Result<TempDataObject, WireError> TempDataObject::from_shared(const SharedBytes& bytes) {
+    return TempDataObject(QZ_TRY(parse_container(bytes, &bytes)));
+}
+
+Result<TempDataObject, WireError> TempDataObject::deserialize(SharedBytes bytes, bool unpack) {
     if (!unpack) return raw(std::move(bytes));
-    return from_bytes(bytes);
+    return from_shared(bytes);
 }
 
 Result<WireBytes, WireError> TempDataObject::to_wire() const {
@@ -76,6 +84,24 @@ Result<WireBytes, WireError> TempDataObject::to_wire() const {
                       held_);
 }
 
+Result<WireParts, WireError> TempDataObject::wire_parts() const {
+    return std::visit(Overloaded{
+                          [](const Empty&) -> Result<WireParts, WireError> { return WireParts{}; },
+                          [](const Raw& raw) -> Result<WireParts, WireError> { return WireParts{{}, raw.bytes}; },
+                          [](const auto& container) { return wire_parts_of(container); },
+                      },
+                      held_);
+}
+
+std::size_t TempDataObject::payload_work() const {
+    return std::visit(Overloaded{
+                          [](const Empty&) -> std::size_t { return 0; },
+                          [](const Raw& raw) { return raw.bytes.size(); },
+                          [](const auto& container) { return payload_work_of(container); },
+                      },
+                      held_);
+}
+
 Result<std::optional<Bytes>, WireError> TempDataObject::to_bytes() const {
     WireBytes wire = QZ_TRY(to_wire());
     if (!wire.has_body()) return std::optional<Bytes>();
@@ -84,7 +110,7 @@ Result<std::optional<Bytes>, WireError> TempDataObject::to_bytes() const {
 
 bool TempDataObject::is_trivial() const {
     if (const auto* stp = get_if<Stp>())
-        return (!stp->compression || stp->compression->on == 0) && is_empty_value(stp->payload);
+        return (!stp->compression || stp->compression->on == 0) && stp->payload.is_empty_value();
     if (const auto* raw = get_if<Raw>()) return is_trivial_stp_bytes(raw->bytes);
     return false;
 }
@@ -109,9 +135,9 @@ std::optional<ContainerKind> TempDataObject::kind() const {
                       held_);
 }
 
-Result<bool, WireError> TempDataObject::unpack_in_place() {
+Result<bool, WireError> TempDataObject::unpack_in_place(ValueCheck check) {
     if (is_empty()) return false;
-    if (const auto* raw = get_if<Raw>()) held_ = std::move(QZ_TRY(from_bytes(raw->bytes)).held_);
+    if (const auto* raw = get_if<Raw>()) held_ = QZ_TRY(parse_container(raw->bytes, &raw->bytes, check));
     return true;
 }
 

@@ -29,6 +29,22 @@ inline constexpr ContainerKind kKindOf<Vfsd> = ContainerKind::Vfsd;
 template <>
 inline constexpr ContainerKind kKindOf<FatManifest> = ContainerKind::Fat;
 
+// A container as a head and a lent tail (STP, DMP, ITP); one without parts of its own is
+// all head, newly encoded.
+template <class T>
+Result<WireParts, WireError> wire_parts_of(const T& container) {
+    if constexpr (requires { container.wire_parts(); }) return container.wire_parts();
+    else return WireParts{QZ_TRY(container.encode()), {}};
+}
+
+// The payload bytes that writing or reading `container` works through (0 for VFSD and FAT),
+// for callers that decide whether the work is heavy.
+inline std::size_t payload_work_of(const Itp& itp) { return itp.payload.size(); }
+inline std::size_t payload_work_of(const Stp& stp) { return stp.payload.shared().size(); }
+inline std::size_t payload_work_of(const Dmp& dmp) { return dmp.payload.shared().size(); }
+inline std::size_t payload_work_of(const Vfsd&) { return 0; }
+inline std::size_t payload_work_of(const FatManifest&) { return 0; }
+
 class TempDataObject {
 public:
     struct Empty {
@@ -36,7 +52,7 @@ public:
     };
     // Unchecked bytes of one container, sent exactly as received.
     struct Raw {
-        Bytes bytes;
+        SharedBytes bytes;
         friend bool operator==(const Raw&, const Raw&) = default;
     };
     // Variant order is fixed: STP, ITP, VFSD, FAT, DMP, Empty, Raw.
@@ -50,9 +66,9 @@ public:
     TempDataObject(Dmp dmp) : held_(std::move(dmp)) {}
 
     static TempDataObject empty() { return TempDataObject(); }
-    static TempDataObject raw(Bytes bytes);
+    static TempDataObject raw(SharedBytes bytes);
     // The DMP maker: refuses an empty schema_name like Dmp::make.
-    static Result<TempDataObject, WireError> dmp(std::string schema_name, Value payload, std::uint64_t version,
+    static Result<TempDataObject, WireError> dmp(std::string schema_name, PackedValue payload, std::uint64_t version,
                                                  std::optional<CompressionInfo> compression,
                                                  std::uint8_t schema_kind);
     // The FAT maker, with the checks of FatManifest::make.
@@ -62,11 +78,16 @@ public:
     // a type code other than 1 to 5: "Invalid TempDataObject data"; else the container
     // decoder's error unchanged.
     static Result<TempDataObject, WireError> from_bytes(ByteSpan bytes);
+    // from_bytes keeping a payload stored as is as a slice of `bytes`.
+    static Result<TempDataObject, WireError> from_shared(const SharedBytes& bytes);
     // Raw bytes, which cannot fail; with `unpack` the parsed container instead.
-    static Result<TempDataObject, WireError> deserialize(Bytes bytes, bool unpack);
+    static Result<TempDataObject, WireError> deserialize(SharedBytes bytes, bool unpack);
 
     // None for Empty, Raw bytes lent unchanged and unchecked, else the container encoded.
     Result<WireBytes, WireError> to_wire() const;
+    // The same bytes as a small head and a tail lent by the body, for writers that copy each
+    // byte of a large body once; empty parts for Empty.
+    Result<WireParts, WireError> wire_parts() const;
     // to_wire as owned bytes (Raw bytes copied); none for Empty.
     Result<std::optional<Bytes>, WireError> to_bytes() const;
 
@@ -74,6 +95,8 @@ public:
     // {}, or Raw bytes spelling exactly such a container in its shortest value form.
     bool is_trivial() const;
     bool is_empty() const { return std::holds_alternative<Empty>(held_); }
+    // payload_work_of the container held; the size of Raw bytes; 0 for Empty.
+    std::size_t payload_work() const;
     bool is_raw() const { return std::holds_alternative<Raw>(held_); }
 
     // The wire type code: none for Empty; for Raw its first two bytes as they are
@@ -84,9 +107,10 @@ public:
 
     // Parses Raw bytes into their container, in place. True when a container is held
     // afterwards, false for Empty. On error the body stays Raw and unchanged.
-    Result<bool, WireError> unpack_in_place();
+    // With ValueCheck::ByDecoder an STP or DMP value is left for its reader to check.
+    Result<bool, WireError> unpack_in_place(ValueCheck check = ValueCheck::WhenRead);
 
-    void set_raw(Bytes bytes) { held_ = Raw{std::move(bytes)}; }
+    void set_raw(SharedBytes bytes) { held_ = Raw{std::move(bytes)}; }
     void set_container(TempDataObject other) { held_ = std::move(other.held_); }
 
     const Held& held() const { return held_; }

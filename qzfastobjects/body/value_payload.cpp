@@ -1,7 +1,10 @@
 #include "qzfastobjects/body/value_payload.hpp"
 
+#include <cstring>
+
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
+#include "qzfastobjects/serialization/wire_forms.hpp"
 
 namespace qzfastobjects::body {
 
@@ -9,30 +12,80 @@ using common::Unexpected;
 
 namespace {
 
-constexpr WireError bad_msgpack_payload() { return WireError::invalid("bad msgpack payload"); }
+using namespace serialization::wire::marker;
+constexpr std::uint8_t kEmptyArray = kFixArray;
+constexpr std::uint8_t kEmptyMap = kFixMap;
+
+const SharedBytes& packed_nil() {
+    static const SharedBytes nil(Bytes{kNil});
+    return nil;
+}
 
 }  // namespace
 
-Result<Value, WireError> decode_value_payload(ByteSpan payload) {
-    std::size_t pos = 0;
-    auto value = serialization::decode_value(payload.data(), payload.size(), pos);
-    if (!value || pos != payload.size()) return Unexpected(bad_msgpack_payload());
-    return std::move(value).value();
-}
+WireError bad_msgpack_payload() { return WireError::invalid("bad msgpack payload"); }
 
-Result<void, WireError> append_value_payload(const Value& value, Bytes& out) {
-    const std::size_t start = out.size();
-    if (!serialization::encode_value(value, out, 0)) {
-        out.resize(start);
-        return Unexpected(bad_msgpack_payload());
-    }
-    return {};
-}
+PackedValue::PackedValue() : packed_(packed_nil()) {}
 
-Result<Bytes, WireError> encode_value_payload(const Value& value) {
+PackedValue::PackedValue(const Value& value) {
     auto encoded = serialization::encode_value_to_vec(value);
-    if (!encoded) return Unexpected(bad_msgpack_payload());
-    return std::move(encoded).value();
+    if (encoded) packed_ = SharedBytes(std::move(*encoded));
+    else refused_ = std::make_shared<const Value>(value);
+}
+
+PackedValue PackedValue::trusted(SharedBytes packed) {
+    PackedValue out;
+    out.packed_ = std::move(packed);
+    return out;
+}
+
+PackedValue PackedValue::refused(Value value) {
+    PackedValue out;
+    out.packed_ = SharedBytes();
+    out.refused_ = std::make_shared<const Value>(std::move(value));
+    return out;
+}
+
+Result<PackedValue, WireError> PackedValue::checked(SharedBytes payload) {
+    if (!serialization::check_value_exact(payload, false)) return Unexpected(bad_msgpack_payload());
+    return trusted(std::move(payload));
+}
+
+Result<ByteSpan, WireError> PackedValue::bytes() const {
+    if (refused_) return Unexpected(bad_msgpack_payload());
+    return packed_.span();
+}
+
+Result<Value, WireError> PackedValue::value() const {
+    if (refused_) return *refused_;
+    const ByteSpan packed = QZ_TRY(bytes());
+    auto value = serialization::decode_value_exact(packed, false);
+    if (!value) return Unexpected(bad_msgpack_payload());
+    return std::move(*value);
+}
+
+// A value read from the wire may spell an empty array or map in a wider form.
+bool PackedValue::is_empty_value() const {
+    if (refused_ || packed_.empty()) return false;
+    const std::uint8_t marker = packed_[0];
+    if (packed_.size() == 1) return marker == kNil || marker == kEmptyArray || marker == kEmptyMap;
+    const bool wide16 = marker == kArray16 || marker == kMap16;
+    const bool wide32 = marker == kArray32 || marker == kMap32;
+    if (packed_.size() != (wide16 ? 3u : wide32 ? 5u : 0u)) return false;
+    return common::get_be(packed_.data() + 1, static_cast<unsigned>(packed_.size() - 1)) == 0;
+}
+
+std::uint8_t* WireParts::write_to(std::uint8_t* out) const {
+    if (!head.empty()) std::memcpy(out, head.data(), head.size());
+    out += head.size();
+    if (!tail.empty()) std::memcpy(out, tail.data(), tail.size());
+    return out + tail.size();
+}
+
+Bytes WireParts::joined() const {
+    Bytes out(size());
+    write_to(out.data());
+    return out;
 }
 
 }  // namespace qzfastobjects::body

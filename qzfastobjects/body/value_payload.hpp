@@ -1,12 +1,15 @@
 #pragma once
-// The one MessagePack value that STP and DMP carry as their payload.
+// The one MessagePack value that STP and DMP carry, held as its packed bytes: a body made
+// from a value is encoded once and then only lent, and a body read from the wire is checked
+// once and kept as it came. C++ callers still give and take a Value.
 
 #include <cstddef>
+#include <memory>
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/common/shared_bytes.hpp"
 #include "qzfastobjects/common/wire_error.hpp"
-#include "qzfastobjects/body/encode_scratch.hpp"
 #include "qzfastobjects/compress/compress_body.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
 #include "qzfastobjects/serialization/value.hpp"
@@ -16,41 +19,97 @@ namespace qzfastobjects::body {
 using common::ByteSpan;
 using common::Bytes;
 using common::Result;
+using common::SharedBytes;
 using common::WireError;
 using compress::CompressionInfo;
 using serialization::Value;
 
-// Exactly one MessagePack value filling `payload` (text stays text, the byte-string
-// extension codes become bytes); anything else is "bad msgpack payload".
-Result<Value, WireError> decode_value_payload(ByteSpan payload);
+// Exactly one valid MessagePack value, or a value the encoder refused (nested too deep,
+// say). A refused one is kept as a Value, not reported when made: its container fails only
+// where it is written ("bad msgpack payload"), and it still reads back, as a body always has.
+class PackedValue {
+public:
+    PackedValue();  // nil
+    // Encodes `value` (implicit: a Value is a payload).
+    PackedValue(const Value& value);  // NOLINT(google-explicit-constructor)
+    // Bytes known to hold exactly one valid value; the caller made sure.
+    static PackedValue trusted(SharedBytes packed);
+    static PackedValue refused(Value value);
+    // Exactly one value filling `payload` (text stays text, the byte-string extension codes
+    // read as bytes); anything else is "bad msgpack payload". The bytes are kept, not copied.
+    static Result<PackedValue, WireError> checked(SharedBytes payload);
 
-// Appends the MessagePack encoding of `value`; a value the encoder refuses is
-// "bad msgpack payload" and leaves `out` as it was.
-Result<void, WireError> append_value_payload(const Value& value, Bytes& out);
+    bool is_refused() const { return refused_ != nullptr; }
+    // The packed value; "bad msgpack payload" when refused.
+    Result<ByteSpan, WireError> bytes() const;
+    const SharedBytes& shared() const { return packed_; }
+    // The value decoded (a refused one as kept).
+    Result<Value, WireError> value() const;
+    // The value kept when refused, else null.
+    const Value* refused_value() const { return refused_.get(); }
+    // nil, [] or {} in their one-byte forms.
+    bool is_empty_value() const;
 
-// The encoding alone, through this thread's scratch buffer, for payloads to be compressed.
-Result<Bytes, WireError> encode_value_payload(const Value& value);
-
-// A container whose payload is one value (STP, DMP). To be compressed, the value is
-// encoded first, then the header is written into an output of that size plus `slack`, then
-// the compressed value; a flag field beyond its width is thus refused only after the value
-// was found encodable. Stored as is, the header and the value go straight into this
-// thread's buffer and the result is its one exact-size copy.
-template <class WriteHeader>
-Result<Bytes, WireError> encode_value_container(const Value& payload, const CompressionInfo& flags,
-                                                std::size_t slack, WriteHeader&& write_header) {
-    if (flags.on != 0) {
-        const Bytes encoded = QZ_TRY(encode_value_payload(payload));
-        Bytes out;
-        out.reserve(encoded.size() + slack);
-        QZ_TRY(write_header(out));
-        QZ_TRY(compress::compress_body(flags, encoded, out));
-        return out;
+    friend bool operator==(const PackedValue& a, const PackedValue& b) {
+        if (a.is_refused() || b.is_refused()) return a.is_refused() && b.is_refused() && *a.refused_ == *b.refused_;
+        return a.packed_ == b.packed_;
     }
-    EncodeScratchLease scratch;
-    QZ_TRY(write_header(scratch.buffer()));
-    QZ_TRY(append_value_payload(payload, scratch.buffer()));
-    return scratch.exact_copy();
+
+private:
+    SharedBytes packed_;
+    std::shared_ptr<const Value> refused_;
+};
+
+WireError bad_msgpack_payload();
+
+// When the value of an STP or DMP payload read from the wire is checked: while the container
+// is read, or by the reader that decodes it at once, whose decoder finds the same first
+// error in the same pass (and must then report it as bad_msgpack_payload()).
+enum class ValueCheck { WhenRead, ByDecoder };
+
+// The parts a container is written from: a small head written here and a tail lent by the
+// body, so a frame can copy each byte of the body once. The tail stays valid while the body
+// that lent it is neither changed nor dropped.
+struct WireParts {
+    Bytes head;
+    ByteSpan tail;
+
+    std::size_t size() const { return head.size() + tail.size(); }
+    // Writes size() bytes at `out` and returns the end.
+    std::uint8_t* write_to(std::uint8_t* out) const;
+    Bytes joined() const;
+};
+
+// A container whose payload is `body` (ITP bytes, or an STP or DMP value): stored as is, the
+// header is written and the body lent; compressed, the header and the compressed body are
+// written into a head of the body's size plus `slack`.
+template <class WriteHeader>
+Result<WireParts, WireError> body_container_parts(ByteSpan body, const CompressionInfo& flags, std::size_t slack,
+                                                  WriteHeader&& write_header) {
+    WireParts parts;
+    if (flags.on != 0) {
+        parts.head.reserve(body.size() + slack);
+        QZ_TRY(write_header(parts.head));
+        QZ_TRY(compress::compress_body(flags, body, parts.head));
+        return parts;
+    }
+    parts.head.reserve(slack);
+    QZ_TRY(write_header(parts.head));
+    parts.tail = body;
+    return parts;
+}
+
+// body_container_parts for a value. A refused value is found before the header when the
+// value is to be compressed (it had to be encoded first), after it when stored as is.
+template <class WriteHeader>
+Result<WireParts, WireError> value_container_parts(const PackedValue& payload, const CompressionInfo& flags,
+                                                   std::size_t slack, WriteHeader&& write_header) {
+    if (payload.is_refused()) {
+        Bytes probe;
+        if (flags.on == 0) QZ_TRY(write_header(probe));
+        return common::Unexpected(bad_msgpack_payload());
+    }
+    return body_container_parts(*payload.bytes(), flags, slack, std::forward<WriteHeader>(write_header));
 }
 
 }  // namespace qzfastobjects::body

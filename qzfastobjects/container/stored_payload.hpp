@@ -27,6 +27,7 @@ public:
     PayloadBytes& operator=(const PayloadBytes&) = delete;
 
     ByteSpan bytes() const { return is_owned_ ? ByteSpan(owned_) : view_; }
+    bool is_owned() const { return is_owned_; }
     // An owned copy: the decompressed buffer itself, or a copy of the view.
     Bytes take() && { return is_owned_ ? std::move(owned_) : Bytes(view_.begin(), view_.end()); }
 

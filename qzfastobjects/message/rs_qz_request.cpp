@@ -58,19 +58,6 @@ Result<RsQzRequest, WireError> request_of_header(const frame::RequestFrameHeader
 
 }  // namespace
 
-Result<void, WireError> write_request_frame(const RsQzRequest& request, std::optional<ByteSpan> cookies,
-                                            std::optional<ByteSpan> body, Bytes& out) {
-    UrlScratchLease scratch;
-    render_url(request, scratch);
-    const std::size_t cookie_length = cookies ? cookies->size() : 0;
-    const std::size_t body_length = body ? body->size() : 0;
-    out.reserve(out.size() + scratch.text().size() + cookie_length + body_length + kHeaderSlack);
-    const frame::PayloadMode mode = body ? frame::PayloadMode::Declared : frame::PayloadMode::None;
-    QZ_TRY(frame::encode_request_header(frame_header(request, scratch.text(), cookies, mode, body_length), out));
-    if (body) common::append(out, *body);
-    return {};
-}
-
 Result<Bytes, WireError> write_request_frame_header(const RsQzRequest& request, std::optional<ByteSpan> cookies,
                                                     std::optional<std::uint64_t> body_length) {
     UrlScratchLease scratch;
@@ -83,10 +70,17 @@ Result<Bytes, WireError> write_request_frame_header(const RsQzRequest& request, 
     return out;
 }
 
+Result<FramePlan, WireError> RsQzRequest::frame_plan() const {
+    std::optional<body::WireParts> parts = QZ_TRY(frame_body_parts(body));
+    const std::optional<std::uint64_t> length =
+        parts ? std::optional<std::uint64_t>(parts->size()) : std::nullopt;
+    FramePlan plan{QZ_TRY(write_request_frame_header(*this, cookie_section(*this), length)), std::move(parts)};
+    return plan;
+}
+
 Result<void, WireError> RsQzRequest::serialize(Bytes& out) const {
-    const body::WireBytes wire = QZ_TRY(frame_body_bytes(body));
-    const std::optional<ByteSpan> body_bytes = wire.has_body() ? std::optional<ByteSpan>(wire.bytes()) : std::nullopt;
-    return write_request_frame(*this, cookie_section(*this), body_bytes, out);
+    QZ_TRY(frame_plan()).append_to(out);
+    return {};
 }
 
 Result<Bytes, WireError> RsQzRequest::serialize_to_vec() const {
@@ -96,10 +90,10 @@ Result<Bytes, WireError> RsQzRequest::serialize_to_vec() const {
 }
 
 Result<Bytes, WireError> RsQzRequest::serialize_header() const {
-    // The body is encoded in full only to learn its length; Raw bytes are merely measured.
-    const body::WireBytes wire = QZ_TRY(frame_body_bytes(body));
+    // Only the body's length is needed: a container's header is written, its payload lent.
+    const std::optional<body::WireParts> parts = QZ_TRY(frame_body_parts(body));
     const std::optional<std::uint64_t> length =
-        wire.has_body() ? std::optional<std::uint64_t>(wire.bytes().size()) : std::nullopt;
+        parts ? std::optional<std::uint64_t>(parts->size()) : std::nullopt;
     return write_request_frame_header(*this, cookie_section(*this), length);
 }
 

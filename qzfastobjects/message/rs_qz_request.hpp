@@ -13,6 +13,7 @@
 #include "qzfastobjects/cookies/cookie_store.hpp"
 #include "qzfastobjects/frame/code_tables.hpp"
 #include "qzfastobjects/frame/payload_mode.hpp"
+#include "qzfastobjects/message/body_wire.hpp"
 #include "qzfastobjects/message/client_identity.hpp"
 #include "qzfastobjects/message/message_errors.hpp"
 #include "qzfastobjects/message/shared_text.hpp"
@@ -43,6 +44,9 @@ struct RsQzRequest {
     // serialize_header + streaming, not serialize()"), the body encoder's, the header
     // writer's. On error `out` is as it was.
     Result<void, WireError> serialize(Bytes& out) const;
+    // What serialize writes, planned: its size is known before anything is written. The
+    // plan lends the body's bytes; the request must outlive it unchanged.
+    Result<FramePlan, WireError> frame_plan() const;
     Result<Bytes, WireError> serialize_to_vec() const;
     // The header alone, announcing the body's real length; errors as serialize.
     Result<Bytes, WireError> serialize_header() const;
@@ -69,11 +73,9 @@ struct ParsedRequestHeader {
     std::size_t header_length = 0;
 };
 
-// The frame writers behind serialize and serialize_header: the URL goes through this
+// The frame header behind serialize and serialize_header: the URL goes through this
 // thread's scratch, the header is written with declared mode when there is a body (a
 // request never says "to the end") and with a cookie section when `cookies` is given.
-Result<void, WireError> write_request_frame(const RsQzRequest& request, std::optional<ByteSpan> cookies,
-                                            std::optional<ByteSpan> body, Bytes& out);
 Result<Bytes, WireError> write_request_frame_header(const RsQzRequest& request, std::optional<ByteSpan> cookies,
                                                     std::optional<std::uint64_t> body_length);
 

@@ -3,11 +3,9 @@
 #include <string_view>
 
 #include "qzfastobjects/common/utf8.hpp"
-#include "qzfastobjects/container/write_header.hpp"
 #include "qzfastobjects/frame/response_header.hpp"
 #include "qzfastobjects/message/body_wire.hpp"
 #include "qzfastobjects/message/frame_sections.hpp"
-#include "qzfastobjects/serialization/encoder.hpp"
 
 namespace qzfastobjects::message {
 namespace {
@@ -16,7 +14,6 @@ using frame::PayloadMode;
 using tools::CommandValue;
 
 constexpr std::size_t kHeaderSlack = 64;
-constexpr std::size_t kValueHeaderSlack = 32;
 
 // The first byte of every form: bits 7-6 version, bits 5-4 command kind, bits 3-0 nibble.
 constexpr std::uint8_t kMaxFirstByte = 0x3F;
@@ -44,17 +41,9 @@ frame::ResponseFrameHeader frame_header(const CommandValue& command, std::option
     return header;
 }
 
-frame::ResponseFrameHeader body_header(const RsQzResponse& response, const body::WireBytes& wire) {
+frame::ResponseFrameHeader body_header(const RsQzResponse& response, const std::optional<body::WireParts>& parts) {
     return frame_header(response.command, cookie_section(response.cookies), response.version,
-                        wire.has_body() ? PayloadMode::Declared : PayloadMode::None, wire.bytes().size());
-}
-
-// The uncompressed STP the direct path takes, or null. A trivial one goes as no body.
-const body::Stp* direct_value_body(const payload::Payload& body) {
-    const body::TempDataObject* held = body.eager();
-    if (held == nullptr || held->is_trivial()) return nullptr;
-    const body::Stp* stp = held->get_if<body::Stp>();
-    return stp != nullptr && !stp->compression ? stp : nullptr;
+                        parts ? PayloadMode::Declared : PayloadMode::None, parts ? parts->size() : 0);
 }
 
 // A whole buffer holding one of the short forms, or none when it holds another frame.
@@ -89,35 +78,17 @@ Result<RsQzResponse, WireError> response_of_header(const frame::ResponseFrameHea
 
 }  // namespace
 
-Result<void, WireError> serialize_value_response(Bytes& out, std::uint8_t version, const CommandValue& command,
-                                                 std::optional<ByteSpan> cookies, std::uint64_t stp_version,
-                                                 const serialization::Value& value) {
-    Bytes container_header;
-    container_header.reserve(12);
-    QZ_TRY(container::write_stp_header(container::StpHeader{stp_version, {}}, container_header));
-    std::size_t value_length = 0;
-    if (!serialization::encoded_len(value, 0, value_length))
-        return Unexpected(WireError::invalid(kBadMsgpackPayload));
-
-    const std::uint64_t declared = container_header.size() + value_length;
-    const std::size_t start = out.size();
-    out.reserve(start + declared + (cookies ? cookies->size() : 0) + kValueHeaderSlack);
-    QZ_TRY(frame::encode_response_header(frame_header(command, cookies, version, PayloadMode::Declared, declared), out));
-    common::append(out, container_header);
-    if (!serialization::encode_value(value, out, 0)) {
-        out.resize(start);
-        return Unexpected(WireError::invalid(kBadMsgpackPayload));
-    }
-    return {};
+Result<FramePlan, WireError> RsQzResponse::frame_plan() const {
+    std::optional<body::WireParts> parts = QZ_TRY(frame_body_parts(body));
+    FramePlan plan;
+    plan.header.reserve(cookies.bytes().size() + kHeaderSlack);
+    QZ_TRY(frame::encode_response_header(body_header(*this, parts), plan.header));
+    plan.body = std::move(parts);
+    return plan;
 }
 
 Result<void, WireError> RsQzResponse::serialize(Bytes& out) const {
-    if (const body::Stp* stp = direct_value_body(body))
-        return serialize_value_response(out, version, command, cookie_section(cookies), stp->version, stp->payload);
-    const body::WireBytes wire = QZ_TRY(frame_body_bytes(body));
-    out.reserve(out.size() + wire.bytes().size() + cookies.bytes().size() + kHeaderSlack);
-    QZ_TRY(frame::encode_response_header(body_header(*this, wire), out));
-    common::append(out, wire.bytes());
+    QZ_TRY(frame_plan()).append_to(out);
     return {};
 }
 
@@ -128,12 +99,8 @@ Result<Bytes, WireError> RsQzResponse::serialize_to_vec() const {
 }
 
 Result<Bytes, WireError> RsQzResponse::serialize_payload_frame() const {
-    // The body is encoded only to learn its length; Raw bytes are merely measured.
-    const body::WireBytes wire = QZ_TRY(frame_body_bytes(body));
-    Bytes out;
-    out.reserve(cookies.bytes().size() + kHeaderSlack);
-    QZ_TRY(frame::encode_response_header(body_header(*this, wire), out));
-    return out;
+    // Only the body's length is needed: a container's header is written, its payload lent.
+    return std::move(QZ_TRY(frame_plan()).header);
 }
 
 Result<Bytes, WireError> RsQzResponse::serialize_header(PayloadMode mode, std::uint64_t declared_length) const {

@@ -12,6 +12,7 @@
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/cookies/cookie_store.hpp"
 #include "qzfastobjects/frame/payload_mode.hpp"
+#include "qzfastobjects/message/body_wire.hpp"
 #include "qzfastobjects/message/message_errors.hpp"
 #include "qzfastobjects/payload/payload.hpp"
 #include "qzfastobjects/serialization/value.hpp"
@@ -31,13 +32,14 @@ struct RsQzResponse {
     payload::Payload body;
     std::uint8_t version = 0;
 
-    // Appends the whole frame. An uncompressed STP value body (compression absent, not
-    // merely off) is encoded straight into `out`; any other body is taken as its wire
-    // bytes first. Both give the same bytes. Errors: a stream body ("stream payload must be
-    // sent via serialize_header + streaming, not serialize()"), a value the direct path
-    // cannot encode ("bad msgpack payload"), another body's encoder error, the header
-    // writer's. On error `out` is as it was.
+    // Appends the whole frame: the header, then the body (none when trivial). Errors: a
+    // stream body ("stream payload must be sent via serialize_header + streaming, not
+    // serialize()"), the body's encoder error ("bad msgpack payload" for a value that cannot
+    // be encoded), the header writer's. On error `out` is as it was.
     Result<void, WireError> serialize(Bytes& out) const;
+    // What serialize writes, planned: its size is known before anything is written. The
+    // plan lends the body's bytes; the response must outlive it unchanged.
+    Result<FramePlan, WireError> frame_plan() const;
     Result<Bytes, WireError> serialize_to_vec() const;
     // The header alone, announcing the body's real length; a stream is refused as above.
     Result<Bytes, WireError> serialize_payload_frame() const;
@@ -62,12 +64,5 @@ struct ParsedResponseHeader {
     std::uint64_t declared_length = 0;  // meaningful in Declared mode only
     std::size_t header_length = 0;
 };
-
-// The direct path of serialize for a body that is an uncompressed STP of `value`: the
-// container header, then the value encoded straight into `out` after its length was
-// measured, so no body buffer is made. On error `out` is as it was.
-Result<void, WireError> serialize_value_response(Bytes& out, std::uint8_t version, const tools::CommandValue& command,
-                                                 std::optional<ByteSpan> cookies, std::uint64_t stp_version,
-                                                 const serialization::Value& value);
 
 }  // namespace qzfastobjects::message

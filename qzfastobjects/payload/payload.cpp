@@ -44,19 +44,20 @@ TempDataObject Payload::into_tdo() && {
     return TempDataObject::empty();
 }
 
-Result<const TempDataObject*, WireError> Payload::unpacked() {
+Result<const TempDataObject*, WireError> Payload::unpacked(body::ValueCheck check) {
     take_stream_bytes();
     auto* body = std::get_if<TempDataObject>(&held_);
     if (body == nullptr) return static_cast<const TempDataObject*>(nullptr);
-    const bool held = QZ_TRY(body->unpack_in_place());
+    const bool held = QZ_TRY(body->unpack_in_place(check));
     return held ? body : nullptr;
 }
 
-Result<std::optional<Bytes>, WireError> wire_payload_size(const Payload& payload) {
+Result<std::optional<std::size_t>, WireError> wire_payload_size(const Payload& payload) {
     const TempDataObject* body = payload.eager();
     if (body == nullptr)
         return Unexpected(WireError::invalid("stream payload must be sent via serialize_header + streaming, not serialize()"));
-    return body->to_bytes();
+    if (body->is_empty()) return std::optional<std::size_t>();
+    return std::optional<std::size_t>(QZ_TRY(body->wire_parts()).size());
 }
 
 }  // namespace qzfastobjects::payload

@@ -23,7 +23,7 @@ public:
     Payload(TempDataObject body) : held_(std::move(body)) {}
     static Payload stream(std::shared_ptr<PayloadStreamState> state) { return Payload(std::move(state)); }
 
-    // A copy duplicates an Eager body whole and shares a stream's state.
+    // A copy shares an Eager body's bytes (they are immutable) and a stream's state.
     Payload clone() const { return *this; }
 
     bool is_stream() const { return std::holds_alternative<Shared>(held_); }
@@ -41,7 +41,9 @@ public:
 
     // Unpacks an Eager body in place and lends it: null for Empty and for a stream still
     // running; the container decoder's error otherwise (the body then stays Raw).
-    Result<const TempDataObject*, WireError> unpacked();
+    Result<const TempDataObject*, WireError> unpacked(body::ValueCheck check = body::ValueCheck::WhenRead);
+    // Puts back the body a failed reading of an unchecked value began from.
+    void restore(Payload before) { held_ = std::move(before.held_); }
 
 private:
     using Shared = std::shared_ptr<PayloadStreamState>;
@@ -50,9 +52,9 @@ private:
     std::variant<TempDataObject, Shared> held_;
 };
 
-// The body's wire bytes as an owned vector (the caller takes their length); none for an
-// Empty body. A stream: Invalid "stream payload must be sent via serialize_header +
-// streaming, not serialize()".
-Result<std::optional<Bytes>, WireError> wire_payload_size(const Payload& payload);
+// The length of the body's wire bytes, measured without writing its payload; none for an
+// Empty body; the encoder's error for a body that cannot be written. A stream: Invalid
+// "stream payload must be sent via serialize_header + streaming, not serialize()".
+Result<std::optional<std::size_t>, WireError> wire_payload_size(const Payload& payload);
 
 }  // namespace qzfastobjects::payload

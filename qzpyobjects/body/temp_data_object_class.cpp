@@ -5,7 +5,9 @@
 #include "qzpyobjects/container/container_args.hpp"
 #include "qzpyobjects/container/container_classes.hpp"
 #include "qzpyobjects/container/field_convert.hpp"
-#include "qzpyobjects/conversion/value_to_py.hpp"
+#include "qzpyobjects/container/packed_payload.hpp"
+#include "qzpyobjects/container/planned_bytes.hpp"
+#include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
@@ -94,7 +96,7 @@ PyObject* deserialize(PyObject*, const glue::Args<deserialize_sig>& args) {
     Bytes data;
     bool unpack = false;
     if (!args.convert(data, unpack)) return nullptr;
-    auto body = TempDataObject::deserialize(std::move(data), unpack);
+    auto body = glue::heavy_work(data.size(), [&] { return TempDataObject::deserialize(std::move(data), unpack); });
     return body ? Class::wrap(std::move(*body)) : glue::raise(body.error());
 }
 
@@ -103,10 +105,12 @@ constexpr auto set_container_sig = glue::method("TempDataObject", "setContainer"
     "Заменяет тело объектом-контейнером (копией) или байтами контейнера. None не принимается.");
 
 PyObject* set_container(PyObject* self, const glue::Args<set_container_sig>& args) {
-    std::optional<TempDataObject> body = body_from_py(args[0]);
-    if (!body) return nullptr;
+    // The instance is held before the argument is read: Python code run by reading it meets
+    // the borrow, and nothing it does can slip in between the read and the replacement.
     auto held = Class::borrow_exclusive(self);
     if (!held) return nullptr;
+    std::optional<TempDataObject> body = body_from_py(args[0]);
+    if (!body) return nullptr;
     held->set_container(std::move(*body));
     Py_RETURN_NONE;
 }
@@ -118,16 +122,17 @@ constexpr auto serialize_sig = glue::method("TempDataObject", "serialize",
 PyObject* serialize(PyObject* self) {
     auto held = Class::borrow_shared(self);
     if (!held) return nullptr;
-    auto wire = held->to_wire();
-    if (!wire) return glue::raise(wire.error());
-    return wire->has_body() ? glue::new_bytes(wire->bytes()) : Py_NewRef(Py_None);
+    if (held->is_empty()) Py_RETURN_NONE;
+    return container::planned_bytes(held->payload_work(), [&] { return held->wire_parts(); });
 }
 
 // The container held after unpacking Raw bytes in place; nullptr with the error set on a
 // refused borrow or a failed unpacking (the body then stays as it was).
-const TempDataObject* unpacked(glue::Borrow<TempDataObject>& held) {
+const TempDataObject* unpacked(glue::Borrow<TempDataObject>& held,
+                               qzfastobjects::body::ValueCheck check = qzfastobjects::body::ValueCheck::WhenRead) {
     if (!held) return nullptr;
-    auto unpacking = held->unpack_in_place();
+    auto unpacking =
+        glue::heavy_work(held->is_raw() ? held->payload_work() : 0, [&] { return held->unpack_in_place(check); });
     if (!unpacking) {
         glue::raise(unpacking.error());
         return nullptr;
@@ -142,26 +147,27 @@ struct ContainerToPy {
     PyObject* operator()(const Native& held) const { return container_to_py(held); }
 };
 
-struct PayloadToPy {
-    PyObject* operator()(const TempDataObject::Empty&) const { return Py_NewRef(Py_None); }
-    PyObject* operator()(const TempDataObject::Raw&) const { return Py_NewRef(Py_None); }  // unpacked before
-    PyObject* operator()(const Stp& stp) const { return conversion::value_to_py(stp.payload); }
-    PyObject* operator()(const Dmp& dmp) const { return conversion::value_to_py(dmp.payload); }
-    PyObject* operator()(const Itp& itp) const { return glue::new_bytes(itp.payload); }
-    PyObject* operator()(const FatManifest& fat) const { return glue::new_bytes(fat.payload()); }
-    PyObject* operator()(const Vfsd& vfsd) const { return vfsd_frames_to_py(vfsd.frames); }
-};
-
 PyObject* get_container(PyObject* self) {
     auto held = Class::borrow_exclusive(self);
     const TempDataObject* body = unpacked(held);
     return body ? std::visit(ContainerToPy{}, body->held()) : nullptr;
 }
 
+// Received bytes have their value checked by the decoder that reads it, in one pass; a value
+// it refuses leaves the body packed, as a failed unpacking does.
 PyObject* get_payload(PyObject* self) {
     auto held = Class::borrow_exclusive(self);
-    const TempDataObject* body = unpacked(held);
-    return body ? std::visit(PayloadToPy{}, body->held()) : nullptr;
+    if (!held) return nullptr;
+    const bool received = held->is_raw();
+    TempDataObject before = received ? *held : TempDataObject();
+    const TempDataObject* body =
+        unpacked(held, received ? qzfastobjects::body::ValueCheck::ByDecoder : qzfastobjects::body::ValueCheck::WhenRead);
+    if (!body) return nullptr;
+    bool bad_value = false;
+    PyObject* value = container::body_payload_to_py(*body, &bad_value);
+    if (!bad_value) return value;
+    *held = std::move(before);
+    return glue::raise(qzfastobjects::body::bad_msgpack_payload());
 }
 
 PyObject* get_is_empty(PyObject* self) {

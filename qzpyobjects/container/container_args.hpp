@@ -17,7 +17,7 @@
 #include "qzfastobjects/container/fat_manifest.hpp"
 #include "qzfastobjects/container/vfsd.hpp"
 #include "qzpyobjects/container/field_convert.hpp"
-#include "qzpyobjects/conversion/py_to_value.hpp"
+#include "qzpyobjects/container/packed_payload.hpp"
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 
@@ -31,7 +31,7 @@ std::optional<qzfastobjects::body::Stp> stp_from_args(const glue::Args<Sig>& arg
     qzfastobjects::body::Stp stp;
     CompressionArg compression;
     if (!args.template convert_one<1>(stp.version) || !args.template convert_one<2>(compression)) return std::nullopt;
-    if (!conversion::py_to_value(args[0], 0, stp.payload)) return std::nullopt;
+    if (!pack_payload(args[0], stp.payload)) return std::nullopt;
     stp.compression = compression.value;
     return stp;
 }
@@ -41,9 +41,11 @@ template <const auto& Sig>
 std::optional<qzfastobjects::body::Itp> itp_from_args(const glue::Args<Sig>& args) {
     qzfastobjects::body::Itp itp;
     CompressionArg compression;
-    if (!args.template convert_one<1>(itp.payload) || !args.template convert_one<2>(itp.interpretator_version) ||
+    Bytes payload;
+    if (!args.template convert_one<1>(payload) || !args.template convert_one<2>(itp.interpretator_version) ||
         !args.template convert_one<3>(compression))
         return std::nullopt;
+    itp.payload = std::move(payload);
     std::optional<Interpretator> interpretator = interpretator_from_py(args[0]);
     if (!interpretator) return std::nullopt;
     itp.interpretator = std::move(*interpretator);
@@ -110,7 +112,7 @@ std::optional<qzfastobjects::container::FatManifestFields> fat_fields_from_args(
 // What Dmp::make takes.
 struct DmpArgs {
     std::string schema_name;
-    qzfastobjects::serialization::Value payload;
+    qzfastobjects::body::PackedValue payload;
     std::uint64_t version = 0;
     std::optional<CompressionInfo> compression;
     std::uint8_t schema_kind = 0;
@@ -124,7 +126,7 @@ std::optional<DmpArgs> dmp_args_from(const glue::Args<Sig>& args) {
     if (!args.template convert_one<0>(dmp.schema_name) || !args.template convert_one<2>(dmp.version) ||
         !args.template convert_one<3>(compression) || !args.template convert_one<4>(dmp.schema_kind))
         return std::nullopt;
-    if (!conversion::py_to_value(args[1], 0, dmp.payload)) return std::nullopt;
+    if (!pack_payload(args[1], dmp.payload)) return std::nullopt;
     dmp.compression = compression.value;
     return dmp;
 }

@@ -8,9 +8,11 @@
 #include "qzfastobjects/body/temp_data_object.hpp"
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzpyobjects/container/field_convert.hpp"
+#include "qzpyobjects/container/planned_bytes.hpp"
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
+#include "qzpyobjects/glue/heavy_work.hpp"
 
 namespace qzpyobjects::container {
 
@@ -32,15 +34,18 @@ inline const std::optional<CompressionInfo>& compression_of(const qzfastobjects:
 
 template <class Class>
 PyObject* serialize(PyObject* self) {
-    auto encoded = Class::value(self).encode();
-    return encoded ? glue::new_bytes(*encoded) : glue::raise(encoded.error());
+    const auto& container = Class::value(self);
+    return planned_bytes(qzfastobjects::body::payload_work_of(container),
+                         [&] { return qzfastobjects::body::wire_parts_of(container); });
 }
 
+// The argument's bytes stay pinned by the call while a large input is decoded without the
+// interpreter lock.
 template <class Class, const auto& Sig>
 PyObject* deserialize(PyObject*, const glue::Args<Sig>& args) {
     qzfastobjects::common::ByteSpan data;
     if (!args.convert(data)) return nullptr;
-    auto decoded = NativeOf<Class>::decode(data);
+    auto decoded = glue::heavy_work(data.size(), [&] { return NativeOf<Class>::decode(data); });
     return decoded ? Class::wrap(std::move(*decoded)) : glue::raise(decoded.error());
 }
 

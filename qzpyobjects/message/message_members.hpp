@@ -10,6 +10,7 @@
 #include "qzpyobjects/body/temp_data_object_class.hpp"
 #include "qzpyobjects/cookies/cookies_class.hpp"
 #include "qzpyobjects/glue/errors.hpp"
+#include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 #include "qzpyobjects/message/message_shared.hpp"
 #include "qzpyobjects/payload/payload_classes.hpp"
@@ -58,7 +59,7 @@ PyObject* get_payload_size(PyObject* self) {
     auto bytes = qzfastobjects::payload::wire_payload_size(state->core.body);
     if (!bytes) return wire_error_to_value_error(bytes.error());
     if (!*bytes) Py_RETURN_NONE;
-    return PyLong_FromSize_t((*bytes)->size());
+    return PyLong_FromSize_t(**bytes);
 }
 
 template <class Class>
@@ -88,9 +89,20 @@ template <class Class>
 PyObject* payload_now(PyObject* self) {
     auto state = Class::borrow_exclusive(self);
     if (!state) return nullptr;
-    auto unpacked = state->core.body.unpacked();
+    // Received bytes have their value checked by the decoder that reads it, in one pass; a
+    // value it refuses leaves the body packed, as a failed unpacking does.
+    auto& body = state->core.body;
+    const auto* eager = body.eager();
+    const bool received = eager && eager->is_raw();
+    qzfastobjects::payload::Payload before = received ? body.clone() : qzfastobjects::payload::Payload();
+    const auto check = received ? qzfastobjects::body::ValueCheck::ByDecoder : qzfastobjects::body::ValueCheck::WhenRead;
+    auto unpacked = glue::heavy_work(received ? eager->payload_work() : 0, [&] { return body.unpacked(check); });
     if (!unpacked) return wire_error_to_value_error(unpacked.error());
-    return payload_to_py(*unpacked);
+    bool bad_value = false;
+    PyObject* value = payload_to_py(*unpacked, &bad_value);
+    if (!bad_value) return value;
+    body.restore(std::move(before));
+    return wire_error_to_value_error(qzfastobjects::body::bad_msgpack_payload());
 }
 
 template <class Class>

@@ -3,8 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "qzpyobjects/container/field_convert.hpp"
-#include "qzpyobjects/conversion/value_to_py.hpp"
+#include "qzpyobjects/container/packed_payload.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/ref.hpp"
@@ -17,23 +16,19 @@ using glue::Ref;
 using qzfastobjects::body::TempDataObject;
 using qzfastobjects::frame::PayloadMode;
 
-struct PayloadToPy {
-    PyObject* operator()(const TempDataObject::Empty&) const { Py_RETURN_NONE; }
-    PyObject* operator()(const TempDataObject::Raw&) const { Py_RETURN_NONE; }  // unpacked before
-    PyObject* operator()(const qzfastobjects::body::Stp& stp) const { return conversion::value_to_py(stp.payload); }
-    PyObject* operator()(const qzfastobjects::body::Dmp& dmp) const { return conversion::value_to_py(dmp.payload); }
-    PyObject* operator()(const qzfastobjects::body::Itp& itp) const { return glue::new_bytes(itp.payload); }
-    PyObject* operator()(const qzfastobjects::container::FatManifest& fat) const {
-        return glue::new_bytes(fat.payload());
-    }
-    PyObject* operator()(const qzfastobjects::container::Vfsd& vfsd) const {
-        return container::vfsd_frames_to_py(vfsd.frames);
-    }
-};
+// The plain value types, which cannot carry an instance attribute: asked nothing further.
+bool is_plain_value(PyObject* payload) {
+    return PyDict_CheckExact(payload) || PyList_CheckExact(payload) || PyTuple_CheckExact(payload) ||
+           PyUnicode_CheckExact(payload) || PyBytes_CheckExact(payload) || PyLong_CheckExact(payload) ||
+           PyFloat_CheckExact(payload) || PyBool_Check(payload);
+}
 
-// Only a missing attribute means "not a source": anything else the lookup raises is the
-// caller's to see.
+// The type's slot answers first, so an ordinary payload costs no failed lookup and no
+// AttributeError; only a type without the slot is asked for the attribute. There only a
+// missing attribute means "not a source": anything else the lookup raises is the caller's.
 int has_aiter(PyObject* payload) {
+    if (PyType_GetSlot(Py_TYPE(payload), Py_am_aiter) != nullptr) return 1;
+    if (is_plain_value(payload)) return 0;
     Ref found = Ref::steal(PyObject_GetAttrString(payload, "__aiter__"));
     if (found) return 1;
     if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
@@ -60,9 +55,9 @@ bool probe_stream_source(PyObject* payload, std::optional<std::int64_t> payload_
     return true;
 }
 
-PyObject* payload_to_py(const TempDataObject* body) {
+PyObject* payload_to_py(const TempDataObject* body, bool* bad_value) {
     if (!body) Py_RETURN_NONE;
-    return std::visit(PayloadToPy{}, body->held());
+    return container::body_payload_to_py(*body, bad_value);
 }
 
 PyObject* wire_error_to_value_error(const qzfastobjects::common::WireError& error) { return glue::raise(error); }

@@ -12,6 +12,7 @@
 #include "qzfastobjects/frame/payload_mode.hpp"
 #include "qzfastobjects/payload/payload.hpp"
 #include "qzfastobjects/url/url.hpp"
+#include "qzpyobjects/container/planned_bytes.hpp"
 #include "qzpyobjects/glue/python.hpp"
 #include "qzpyobjects/payload/payload_classes.hpp"
 
@@ -39,7 +40,7 @@ bool probe_stream_source(PyObject* payload, std::optional<std::int64_t> payload_
 
 // The Python value of an unpacked body: STP and DMP their value, ITP and FAT their payload
 // bytes, VFSD a list of frame tuples; null (no body) gives None.
-PyObject* payload_to_py(const qzfastobjects::body::TempDataObject* body);
+PyObject* payload_to_py(const qzfastobjects::body::TempDataObject* body, bool* bad_value = nullptr);
 
 // ValueError with the error's text.
 PyObject* wire_error_to_value_error(const qzfastobjects::common::WireError& error);
@@ -60,6 +61,14 @@ struct StreamHeaderMode {
     std::uint64_t declared_length;
 };
 StreamHeaderMode stream_header_mode(const StreamSource& source);
+
+// The whole frame of a request or response as a new bytes object, planned and then written
+// once into it; the frame's error as ValueError.
+template <class Core>
+PyObject* frame_bytes(const Core& core) {
+    const auto* eager = core.body.eager();
+    return container::planned_bytes(eager ? eager->payload_work() : 0, [&] { return core.frame_plan(); });
+}
 
 // The version argument of QZRequest.serialize and serializeHeader: an int 0..255.
 bool convert_version(PyObject* object, std::uint8_t& out);

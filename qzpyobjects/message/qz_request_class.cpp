@@ -214,14 +214,18 @@ bool version_arg(const glue::Args<Sig>& args, std::uint8_t& version) {
 // else on a copy (names and cookie bytes are shared, not copied).
 template <class Write>
 PyObject* write_in_version(const RsQzRequest& request, std::uint8_t version, Write write) {
-    auto frame = [&] {
-        if (version == request.version) return write(request);
-        RsQzRequest copy = request;
-        copy.version = version;
-        return write(copy);
-    }();
-    if (!frame) return wire_error_to_value_error(frame.error());
-    return glue::new_bytes(*frame);
+    if (version == request.version) return write(request);
+    RsQzRequest copy = request;
+    copy.version = version;
+    return write(copy);
+}
+
+template <class Write>
+PyObject* header_in_version(const RsQzRequest& request, std::uint8_t version, Write write) {
+    return write_in_version(request, version, [&](const RsQzRequest& r) -> PyObject* {
+        auto header = write(r);
+        return header ? glue::new_bytes(*header) : wire_error_to_value_error(header.error());
+    });
 }
 
 PyObject* serialize(PyObject* self, const glue::Args<serialize_sig>& args) {
@@ -229,7 +233,7 @@ PyObject* serialize(PyObject* self, const glue::Args<serialize_sig>& args) {
     std::uint8_t version = 0;
     if (!state || !version_arg(args, version)) return nullptr;
     if (state->stream) return glue::raise_value_error(kStreamingRefusal);
-    return write_in_version(state->core, version, [](const RsQzRequest& r) { return r.serialize_to_vec(); });
+    return write_in_version(state->core, version, [](const RsQzRequest& r) { return frame_bytes(r); });
 }
 
 // A streamed body is declared, never left out: a receiver would otherwise take its bytes
@@ -239,9 +243,9 @@ PyObject* serialize_header(PyObject* self, const glue::Args<serialize_header_sig
     std::uint8_t version = 0;
     if (!state || !version_arg(args, version)) return nullptr;
     if (!state->stream)
-        return write_in_version(state->core, version, [](const RsQzRequest& r) { return r.serialize_header(); });
+        return header_in_version(state->core, version, [](const RsQzRequest& r) { return r.serialize_header(); });
     const StreamHeaderMode declared = stream_header_mode(*state->stream);
-    return write_in_version(state->core, version, [&](const RsQzRequest& r) {
+    return header_in_version(state->core, version, [&](const RsQzRequest& r) {
         return r.serialize_header(declared.mode, declared.declared_length);
     });
 }

@@ -85,9 +85,7 @@ PyObject* serialize(PyObject* self) {
     auto state = Class::borrow_shared(self);
     if (!state) return nullptr;
     if (state->stream) return glue::raise_value_error(kStreamingRefusal);
-    auto frame = state->core.serialize_to_vec();
-    if (!frame) return wire_error_to_value_error(frame.error());
-    return glue::new_bytes(*frame);
+    return frame_bytes(state->core);
 }
 
 PyObject* serialize_header(PyObject* self) {

@@ -179,7 +179,7 @@ TEST(Decode, ReadsTheFields) {
     // The byte-string extension codes read as bytes in a body value.
     const auto ext_bin = Stp::decode(hex("00 02 00 00 D4 11 2A"));
     ASSERT_TRUE(ext_bin.has_value());
-    EXPECT_EQ(ext_bin->payload, Value(serialization::Bin{hex("2A")}));
+    EXPECT_EQ(*ext_bin->payload.value(), Value(serialization::Bin{hex("2A")}));
 }
 
 // Absent compression is written as its default and always read back present.

@@ -254,3 +254,34 @@ TEST(TempDataObject, RoundTripThroughTheWire) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the payload bytes of a body live.
+const std::uint8_t* payload_address(const TempDataObject& body) {
+    if (const auto* raw = body.get_if<TempDataObject::Raw>()) return raw->bytes.data();
+    if (const auto* stp = body.get_if<Stp>()) return stp->payload.shared().data();
+    if (const auto* itp = body.get_if<Itp>()) return itp->payload.data();
+    return nullptr;
+}
+
+// A copy of a body (a message's copy for an iterator, a getter's) shares its bytes, and an
+// unpacked Raw body keeps its payload inside the bytes it was received as; a frame lends them.
+TEST(TempDataObject, CopiesAndUnpackingShareTheBytes) {
+    const Bytes wire = hex("00 02 00 00 93 01 02 03");
+    TempDataObject raw = TempDataObject::raw(wire);
+    const std::uint8_t* received = payload_address(raw);
+    EXPECT_EQ(payload_address(TempDataObject(raw)), received);
+    ASSERT_TRUE(raw.unpack_in_place().has_value());
+    EXPECT_EQ(payload_address(raw), received + 4);
+    EXPECT_EQ(payload_address(TempDataObject(raw)), received + 4);
+    const auto parts = raw.wire_parts();
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(parts->tail.data(), received + 4);
+    EXPECT_EQ(parts->joined(), wire);
+
+    const TempDataObject itp(Itp::make(qzfastobjects::intype::Interpretator::custom("x"), Bytes(100000, 7)));
+    EXPECT_EQ(payload_address(TempDataObject(itp)), payload_address(itp));
+}
+
+}  // namespace

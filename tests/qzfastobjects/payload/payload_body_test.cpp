@@ -131,7 +131,7 @@ TEST(Payload, WirePayloadSize) {
         const auto size = wire_payload_size(c.body);
         std::string outcome;
         if (!size) outcome = c.body.is_stream() ? size.error().message() : "error";
-        else outcome = *size ? std::to_string((*size)->size()) : "none";
+        else outcome = *size ? std::to_string(**size) : "none";
         EXPECT_EQ(outcome, c.outcome) << c.why;
     }
 }

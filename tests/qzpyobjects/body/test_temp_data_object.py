@@ -157,8 +157,44 @@ class SetContainerTest(unittest.TestCase):
                 self.assertEqual(tdo.payload, 7)
         self.assertRaises(TypeError, tdo.setContainer)
 
+    def test_the_instance_is_held_while_the_argument_is_read(self):
+        tdo = TempDataObject(STPContainer(7))
+        seen = []
+
+        class Reader:
+            """Container bytes as a sequence whose iteration reads the instance being set."""
+
+            def __len__(self):
+                return len(STP_NIL)
+
+            def __getitem__(self, index):
+                if index == 0:
+                    try:
+                        seen.append(tdo.is_empty)
+                    except RuntimeError as error:
+                        seen.append(str(error))
+                return STP_NIL[index]
+
+        tdo.setContainer(Reader())
+        self.assertEqual(seen, ["Already mutably borrowed"])
+        self.assertFalse(tdo.is_empty)
+        self.assertIsNone(tdo.payload)
+
 
 class DeserializeTest(unittest.TestCase):
+    def test_a_bad_value_read_from_received_bytes_leaves_them_packed(self):
+        for wire in (bytes.fromhex("00020000c1"), bytes.fromhex("0002000092c3"), bytes.fromhex("00020000c0c0"),
+                     bytes.fromhex("0005000173010091a3ffffff")):
+            with self.subTest(wire=wire.hex()):
+                tdo = TempDataObject.deserialize(wire)
+                for _ in range(2):
+                    with self.assertRaises(ValueError) as cm:
+                        tdo.payload
+                    self.assertEqual(str(cm.exception), "invalid wire data: bad msgpack payload")
+                    self.assertEqual(tdo.serialize(), wire)
+                with self.assertRaises(ValueError):
+                    tdo.container
+
     def test_raw_or_unpacked(self):
         raw = TempDataObject.deserialize(b"\x00")
         self.assertFalse(raw.is_empty)

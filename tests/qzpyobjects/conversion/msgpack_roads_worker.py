@@ -1,4 +1,6 @@
-"""Runs msgpack_encode and msgpack_decode over a seeded corpus and prints one line per case.
+"""Runs msgpack_encode and msgpack_decode over a seeded corpus and prints one line per case;
+then the same values as bodies: containers, TempDataObject, requests and responses, each
+written, read back, and read from mutated container bytes.
 
 Run: python msgpack_roads_worker.py SEED COUNT, with the module to test first on sys.path.
 test_msgpack_roads.py runs this against the module and its copy built with
@@ -349,6 +351,83 @@ def outcome(call, hexed=False):
         return "raise %s: %r notes=%r" % (type(error).__name__, str(error), getattr(error, "__notes__", None))
 
 
+def ready(awaitable):
+    """The result of a ready awaitable, without an event loop."""
+    step = awaitable.__await__()
+    try:
+        next(step)
+    except StopIteration as done:
+        return done.value
+    raise AssertionError("awaitable was not ready")
+
+
+ZSTD = (1, 0, 0, 3)
+STP_HEAD = bytes.fromhex("00020000")
+URL = qz.Url("qz://host/path?a=1")
+
+
+def body_cases(value, compressed):
+    """Every road a value takes as a body: made, written, read back."""
+    compression = ZSTD if compressed else None
+
+    def stp():
+        made = qz.STPContainer(value, 3, compression)
+        wire = made.serialize()
+        return wire, made.payload, qz.STPContainer.deserialize(wire).payload
+
+    def dmp():
+        made = qz.DMPContainer("schema", value, 1, compression, 2)
+        wire = made.serialize()
+        return wire, made.payload, qz.DMPContainer.deserialize(wire).payload
+
+    def tdo():
+        made = qz.TempDataObject.STP(value, 0, compression)
+        wire = made.serialize()
+        read = qz.TempDataObject.deserialize(wire, False)
+        return wire, made.payload, read.payload, qz.TempDataObject.deserialize(wire, True).payload
+
+    def request():
+        made = qz.QZRequest("GET", URL, payload=value, cookies={"k": 1})
+        frame = made.serialize()
+        read = qz.QZRequest.deserialize(frame)
+        return frame, made.payloadSize, made.hasPayload, ready(made.payload), ready(read.payload), read.payloadSize
+
+    def response():
+        made = qz._QZResponse("ok", payload=value)
+        frame = made.serialize()
+        read = qz._QZResponse.deserialize(frame)
+        return frame, made.payloadSize, made._payload_now(), read._payload_now(), made.serializeHeader()
+
+    return [("stp", stp), ("dmp", dmp), ("tdo", tdo), ("request", request), ("response", response)]
+
+
+def awkward_bodies():
+    """Fixed values at the edges: the nesting limits of conversion and of the encoder, and a
+    failure at every position of a short list."""
+    values = [nested(depth, inner) for depth in (510, 511, 512, 513) for inner in ([], {}, None, [1])]
+    values += [{"k": nested(511, [])}, [Text("t"), Number(5), IntE.B, StrE.A, datetime.datetime(2024, 5, 1, tzinfo=UTC)]]
+    values += [[1] * k + [object()] + [2] * (3 - k) for k in range(4)]
+    values += [[1] * k + [nested(513, 0)] + [set()] * (2 - k) for k in range(3)]
+    return values
+
+
+def bodies(corpus, count, documents, out):
+    rng = corpus.rng
+    for i, value in enumerate(awkward_bodies()):
+        for name, call in body_cases(value, compressed=i % 2 == 1):
+            out.write("awkward %d %s %s\n" % (i, name, outcome(call)))
+    for i in range(count):
+        value = corpus.hostile() if i % 25 == 0 else corpus.value()
+        for name, call in body_cases(value, compressed=rng.random() < 0.2):
+            out.write("body %d %s %s\n" % (i, name, outcome(call)))
+    for i in range(count):
+        data = corpus.mutate(rng.choice(documents)) if documents and i % 2 else corpus.document()
+        wire = STP_HEAD + data
+        out.write("stp-read %d %s %s\n" % (i, data.hex(), outcome(lambda: qz.STPContainer.deserialize(wire).payload)))
+        frame = qz.QZRequest("GET", URL, payload=qz.TempDataObject.deserialize(wire)).serialize()
+        out.write("request-read %d %s\n" % (i, outcome(lambda: ready(qz.QZRequest.deserialize(frame).payload))))
+
+
 # ---- big integers, unsigned 64-bit integers and datetimes, at their edges ----
 
 class Moment(datetime.datetime):
@@ -414,6 +493,7 @@ def main():
         for raw_str in (False, True):
             line = outcome(lambda: qz.msgpack_decode(data, raw_str))
             out.write("decode %d raw_str=%s %s %s\n" % (i, raw_str, data.hex(), line))
+    bodies(corpus, count // 6, documents, out)
 
 
 if __name__ == "__main__":

@@ -109,7 +109,7 @@ TEST_F(InMemoryBody, HeaderIsReadWithoutTouchingTheBody) {
 // The examples the classes are described by, on a body whose wire form is 10 bytes.
 TEST_F(InMemoryBody, TenByteBodyInChunksOfFour) {
     PythonScope py;
-    bind(py, Stp{serialization::Str{"hello"}, 0, {}}, hex("A5 68 65 6C 6C 6F"));
+    bind(py, Stp{serialization::Value(serialization::Str{"hello"}), 0, {}}, hex("A5 68 65 6C 6C 6F"));
     py.run(R"py(
 assert len(raw) == 10
 assert [len(c) for c in drain_async(it.raw(4))] == [4, 4, 2]
@@ -126,7 +126,7 @@ assert step(chunks.__anext__()) == ("end", None)
 
 TEST_F(InMemoryBody, IteratorsAndStreamsAreIndependent) {
     PythonScope py;
-    core::Payload body(TempDataObject(Stp{serialization::Bin{pattern(300)}, 0, {}}));
+    core::Payload body(TempDataObject(Stp{serialization::Value(serialization::Bin{pattern(300)}), 0, {}}));
     py.set("first", make_payload_iter(body));
     py.set("second", make_payload_iter(body));
     py.set("raw", py_bytes(body.eager()->to_bytes().value().value()));
@@ -145,7 +145,7 @@ assert drain(first.raw(100)) == cut(raw, 100)     # an iterator can be read any 
 
 TEST_F(InMemoryBody, ChunkSizeArgument) {
     PythonScope py;
-    bind(py, Stp{serialization::Str{"hello"}, 0, {}}, hex("A5 68 65 6C 6C 6F"));
+    bind(py, Stp{serialization::Value(serialization::Str{"hello"}), 0, {}}, hex("A5 68 65 6C 6C 6F"));
     py.run(R"py(
 note = ["while processing 'chunk_size'"]
 for bad, error_type in ((-1, OverflowError), (2**64, OverflowError), ("4", TypeError), (4.0, TypeError)):

@@ -1,0 +1,32 @@
+#pragma once
+// The payload behind a container header as a body keeps it: decompressed, or the bytes as
+// stored. When the container came as shared bytes, a payload stored as is is a slice of
+// them rather than a copy.
+
+#include "qzfastobjects/common/bytes.hpp"
+#include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/common/shared_bytes.hpp"
+#include "qzfastobjects/common/wire_error.hpp"
+#include "qzfastobjects/compress/compression_info.hpp"
+#include "qzfastobjects/body/value_payload.hpp"
+#include "qzfastobjects/container/stored_payload.hpp"
+
+namespace qzfastobjects::body {
+
+// `stored` lies inside `*source` when a source is given.
+inline common::Result<common::SharedBytes, common::WireError> stored_body(common::ByteSpan stored,
+                                                                          const compress::CompressionInfo& flags,
+                                                                          const common::SharedBytes* source) {
+    auto payload = QZ_TRY(container::read_stored_payload(stored, flags));
+    if (source != nullptr && !payload.is_owned()) return source->slice(payload.bytes());
+    return common::SharedBytes(std::move(payload).take());
+}
+
+// The payload of an STP or DMP read from the wire, its value checked now or left to the
+// decoder that reads it (ValueCheck).
+inline common::Result<PackedValue, common::WireError> packed_payload(common::SharedBytes stored, ValueCheck check) {
+    if (check == ValueCheck::ByDecoder) return PackedValue::trusted(std::move(stored));
+    return PackedValue::checked(std::move(stored));
+}
+
+}  // namespace qzfastobjects::body
