@@ -100,8 +100,8 @@ def main():
             else:
                 print("py%s: %s installed into a fresh venv, %d test files run against it, "
                       "uninstalled cleanly" % (version, os.path.basename(wheel), len(test_files)))
-        print("installed wheel: %d of %d test runs failed (%.0f s)"
-              % (failed, len(runs), time.monotonic() - started))
+        print("installed wheel: %s (%.0f s)" % ("%d failures" % failed if failed else
+              "all %d test runs passed" % len(runs), time.monotonic() - started))
         return 1 if failed else 0
 
 
