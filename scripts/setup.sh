@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs; does nothing when they are all present.
+# Installs the Debian packages the build needs (scripts/debian-packages.txt); does nothing
+# when they are all present.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
-          libzstd-dev libssl-dev libgmp-dev libgtest-dev libbenchmark-dev)
+root=$(cd "$(dirname "$0")/.." && pwd)
+mapfile -t packages < <(grep -v '^#' "$root/scripts/debian-packages.txt" | awk 'NF { print $1 }')
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

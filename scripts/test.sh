@@ -1,24 +1,48 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the core and the module under ASan+UBSan with their suites, the
-# payload streaming tests under ThreadSanitizer, a short run of every fuzz target, and the
-# release build (core and Python suites under every CPython >= 3.12).
+# payload streaming tests under ThreadSanitizer, a short run of every fuzz target, the release
+# build (core suites and the two msgpack roads compared), and the wheel: built once, installed
+# into a fresh venv of every CPython >= 3.12, the Python suites run against it.
+# Build output goes to log files in the build folders and is shown only when a step fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+source scripts/logged.sh
 scripts/setup.sh
 jobs=$(nproc)
 fuzz_seconds=${QZ_FUZZ_SECONDS:-30}
 
-scripts/build.sh build-asan -DQZ_SANITIZE=ON -DQZ_PYTHON=ON -DQZ_BENCH=OFF
-(cd build-asan && ctest --output-on-failure -j "$jobs")
+# run_ctest DIR [ctest options]: ctest's summary lines, or its whole output when a test fails.
+run_ctest() {
+  local dir=$1; shift
+  if logged "$dir/ctest.log" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"; then
+    grep -E 'tests passed|Total Test time' "$dir/ctest.log"
+  else
+    cat "$dir/ctest.log"; return 1
+  fi
+}
 
-# ThreadSanitizer over the payload streaming tests only (a producer thread against a consumer).
-cmake -S "$root" -B "$root/build-tsan" -G Ninja -DQZ_TSAN=ON -DQZ_PYTHON=OFF -DQZ_BENCH=OFF >/dev/null
-cmake --build "$root/build-tsan" --target test_core_payload
+echo "== ASan+UBSan: core and module, every suite"
+scripts/build.sh build-asan -DQZ_SANITIZE=ON -DQZ_PYTHON=ON -DQZ_BENCH=OFF
+run_ctest build-asan
+
+echo "== ThreadSanitizer: payload streaming"
+scripts/build.sh build-tsan --target test_core_payload -DQZ_TSAN=ON -DQZ_PYTHON=OFF -DQZ_BENCH=OFF
 build-tsan/tests/qzfastobjects/test_core_payload --gtest_brief=1
 
+echo "== fuzz targets, ${fuzz_seconds} s each"
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DQZ_FUZZ=ON
 scripts/fuzz.sh build-fuzz "$fuzz_seconds"
 
+echo "== release: core suites, glue, the two msgpack roads"
 scripts/build.sh build -DQZ_SANITIZE=OFF -DQZ_FUZZ=OFF -DQZ_PYTHON=ON -DQZ_BENCH=ON
-cd build && ctest --output-on-failure -j "$jobs"
+grep -m1 -- '-- libzstd' build/configure.log
+run_ctest build -LE build_tree_module
+
+echo "== the wheel, installed into every CPython >= 3.12"
+python=$(head -1 build/python-interpreters.txt | cut -d' ' -f2)
+rm -rf build-wheel/dist
+logged build-wheel/pip-wheel.log "$python" -m pip wheel --disable-pip-version-check --no-index --no-deps -w build-wheel/dist .
+wheels=(build-wheel/dist/*-cp312-abi3-*.whl)
+[ ${#wheels[@]} -eq 1 ] || { echo "expected one cp312-abi3 wheel, found: ${wheels[*]}" >&2; exit 1; }
+"$python" -B scripts/test_wheel.py "${wheels[0]}" build/python-interpreters.txt

@@ -1,0 +1,109 @@
+"""Tests the wheel the way Python users get the module: test_wheel.py WHEEL INTERPRETERS_FILE
+
+INTERPRETERS_FILE is the list of CPython >= 3.12 that CMake found ("version path" a line,
+python-interpreters.txt in a build folder). For each interpreter the one wheel is installed
+into a fresh virtual environment, the module must import from that environment's
+site-packages, every Python test file (tests/qzpyobjects/**/test_*.py) runs against it from a
+working directory outside the source tree, and `pip uninstall` must leave nothing behind.
+Prints one line per interpreter; the output of a failing test file is shown whole.
+"""
+import concurrent.futures
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TESTS = os.path.join(ROOT, "tests", "qzpyobjects")
+PIP = ["-m", "pip", "--disable-pip-version-check", "--no-input"]
+# The build tree's module must not be found through the environment.
+ENV = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "PYTHONHOME", "PYTHONSTARTUP")}
+ENV["PYTHONDONTWRITEBYTECODE"] = "1"
+
+
+class Failed(Exception):
+    pass
+
+
+def run(command, cwd):
+    done = subprocess.run(command, cwd=cwd, env=ENV, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise Failed("%s\n%s%s" % (" ".join(command), done.stdout[-6000:], done.stderr[-6000:]))
+    return done.stdout
+
+
+def site_packages(python, cwd):
+    return run([python, "-c", "import sysconfig; print(sysconfig.get_paths()['platlib'])"], cwd).strip()
+
+
+def install(version, interpreter, wheel, scratch):
+    """A fresh venv with the wheel installed; returns its interpreter."""
+    venv = os.path.join(scratch, "venv-" + version)
+    run([interpreter, "-m", "venv", venv], scratch)
+    python = os.path.join(venv, "bin", "python")
+    run([python] + PIP + ["install", "--no-index", "--no-deps", wheel], scratch)
+    where = run([python, "-c", "import _qzobjects; print(_qzobjects.__file__)"], scratch).strip()
+    expected = site_packages(python, scratch)
+    if os.path.dirname(os.path.realpath(where)) != os.path.realpath(expected):
+        raise Failed("py%s imports _qzobjects from %s, not from %s" % (version, where, expected))
+    return python
+
+
+def uninstall(version, python, scratch):
+    run([python] + PIP + ["uninstall", "-y", "qzobjects"], scratch)
+    left = [name for name in os.listdir(site_packages(python, scratch))
+            if name.startswith("_qzobjects") or name.lower().startswith("qzobjects")]
+    if left:
+        raise Failed("py%s: pip uninstall left %s in site-packages" % (version, ", ".join(left)))
+    gone = subprocess.run([python, "-c", "import _qzobjects"], cwd=scratch, env=ENV, capture_output=True)
+    if gone.returncode == 0:
+        raise Failed("py%s: _qzobjects still imports after pip uninstall" % version)
+
+
+def run_test_file(python, path, cwd):
+    done = subprocess.run([python, "-B", os.path.join(TESTS, "run.py"), path], cwd=cwd, env=ENV,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return done.returncode, done.stdout
+
+
+def main():
+    wheel, listing = os.path.abspath(sys.argv[1]), sys.argv[2]
+    with open(listing, encoding="utf-8") as f:
+        interpreters = [line.split(None, 1) for line in f.read().splitlines() if line.strip()]
+    test_files = sorted(glob.glob(os.path.join(TESTS, "**", "test_*.py"), recursive=True))
+    with tempfile.TemporaryDirectory(prefix="qz-wheel-test-") as scratch:
+        work = os.path.join(scratch, "cwd")  # the tests' working directory, outside the tree
+        os.mkdir(work)
+        started = time.monotonic()
+        try:
+            pythons = [(version, install(version, interpreter, wheel, scratch))
+                       for version, interpreter in interpreters]
+        except Failed as failure:
+            print(failure)
+            return 1
+        runs = [(version, python, path) for version, python in pythons for path in test_files]
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 4) as pool:
+            results = list(pool.map(lambda r: run_test_file(r[1], r[2], work), runs))
+        failed = 0
+        for (version, _, path), (status, output) in zip(runs, results):
+            if status != 0:
+                failed += 1
+                print("py%s %s FAILED:\n%s" % (version, os.path.relpath(path, TESTS), output))
+        for version, python in pythons:
+            try:
+                uninstall(version, python, scratch)
+            except Failed as failure:
+                print(failure)
+                failed += 1
+            else:
+                print("py%s: %s installed into a fresh venv, %d test files run against it, "
+                      "uninstalled cleanly" % (version, os.path.basename(wheel), len(test_files)))
+        print("installed wheel: %s (%.0f s)" % ("%d failures" % failed if failed else
+              "all %d test runs passed" % len(runs), time.monotonic() - started))
+        return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
