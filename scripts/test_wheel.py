@@ -100,8 +100,9 @@ def main():
             else:
                 print("py%s: %s installed into a fresh venv, %d test files run against it, "
                       "uninstalled cleanly" % (version, os.path.basename(wheel), len(test_files)))
-        print("installed wheel: %s (%.0f s)" % ("%d failures" % failed if failed else
-              "all %d test runs passed" % len(runs), time.monotonic() - started))
+        failed_runs = sum(1 for status, _ in results if status != 0)
+        print("installed wheel: %d test runs in %.0f s" % (len(runs), time.monotonic() - started))
+        print("wheel: %d passed, %d failed" % (len(runs) - failed_runs, failed))
         return 1 if failed else 0
 
 
