@@ -19,7 +19,7 @@
 #include "qzpyobjects/glue/members.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 #include "qzpyobjects/message/message_members.hpp"
-#include "qzpyobjects/server_side/server_views.hpp"
+#include "qzpyobjects/message/request_views.hpp"
 #include "qzpyobjects/url/url_object.hpp"
 
 namespace qzpyobjects::message {
@@ -149,8 +149,8 @@ PyObject* get_origin(PyObject* self) {
     return conversion::value_to_py(*value);
 }
 
-PyObject* get_client(PyObject* self) { return server_side::client_view_of(self); }
-PyObject* get_object(PyObject* self) { return server_side::object_view_of(self); }
+PyObject* get_client(PyObject* self) { return client_view_of(self); }
+PyObject* get_object(PyObject* self) { return object_view_of(self); }
 
 constexpr auto stream_source_sig = glue::method("QZRequest", "_stream_source",
     "_stream_source($self)\n--\n\n"

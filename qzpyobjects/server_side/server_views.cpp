@@ -16,6 +16,7 @@
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/members.hpp"
 #include "qzpyobjects/message/qz_request_class.hpp"
+#include "qzpyobjects/message/request_views.hpp"
 
 namespace qzpyobjects::server_side {
 namespace {
@@ -218,7 +219,15 @@ void QzObjectViewClass::add_slots(std::vector<PyType_Slot>& slots) {
     slots.push_back(glue::slot::properties(object_properties));
 }
 
-PyObject* client_view_of(PyObject* request) { return QzClientViewClass::wrap(Ref::borrow(request)); }
-PyObject* object_view_of(PyObject* request) { return QzObjectViewClass::wrap(Ref::borrow(request)); }
-
 }  // namespace qzpyobjects::server_side
+
+namespace qzpyobjects::message {
+
+PyObject* client_view_of(PyObject* request) {
+    return server_side::QzClientViewClass::wrap(glue::Ref::borrow(request));
+}
+PyObject* object_view_of(PyObject* request) {
+    return server_side::QzObjectViewClass::wrap(glue::Ref::borrow(request));
+}
+
+}  // namespace qzpyobjects::message
