@@ -127,7 +127,7 @@ PyObject* try_deserialize_header(PyObject*, const glue::Args<try_header_sig>& ar
         if (parsed.error().kind() == qzfastobjects::common::WireError::Kind::Truncated) Py_RETURN_NONE;
         return glue::raise(parsed.error());
     }
-    PyObject* response = Class::wrap(ResponseState{std::move(parsed->response), std::nullopt});
+    PyObject* response = Class::wrap(ResponseState{std::move(parsed->message), std::nullopt});
     return header_probe_result(response, parsed->header_length, parsed->payload_mode, parsed->declared_length);
 }
 

@@ -136,7 +136,7 @@ TEST(RequestParse, HeaderFirstIsIncompleteUntilTheHeaderIsThenAgreesWithTheWhole
 
         RsQzRequest without_body = *whole;
         without_body.body = payload::Payload();
-        EXPECT_EQ(describe(full->request), describe(without_body));
+        EXPECT_EQ(describe(full->message), describe(without_body));
         const common::Bytes rest(frame.begin() + static_cast<std::ptrdiff_t>(h), frame.end());
         switch (full->payload_mode) {
             case frame::PayloadMode::None: EXPECT_EQ(describe_body(whole->body), "empty"); break;
