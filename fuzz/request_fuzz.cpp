@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto whole = RsQzRequest::deserialize(input);
     const auto head = RsQzRequest::deserialize_header(input);
     const std::string fault = header_first_disagreement(
-        whole, head, size, [](const ParsedRequestHeader& h) { return h.request; },
+        whole, head, size, [](const ParsedRequestHeader& h) { return h.message; },
         without_body<RsQzRequest>);
     check(fault.empty());
     if (head) check(header_alone_agrees<RsQzRequest>(input, *head));

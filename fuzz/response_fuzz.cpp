@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto head = RsQzResponse::deserialize_header(input);
     if (!is_short_form(input)) {
         const std::string fault = header_first_disagreement(
-            whole, head, size, [](const ParsedResponseHeader& h) { return h.response; },
+            whole, head, size, [](const ParsedResponseHeader& h) { return h.message; },
             without_body<RsQzResponse>);
         check(fault.empty());
     }

@@ -23,7 +23,7 @@ const SharedBytes& packed_nil() {
 
 }  // namespace
 
-WireError bad_msgpack_payload() { return WireError::invalid("bad msgpack payload"); }
+WireError bad_msgpack_payload() { return WireError::invalid(common::kBadMsgpackPayload); }
 
 PackedValue::PackedValue() : packed_(packed_nil()) {}
 

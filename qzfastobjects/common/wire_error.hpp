@@ -8,6 +8,10 @@
 
 namespace qzfastobjects::common {
 
+// Bytes that should hold one MessagePack value and do not: bodies, cookies and frames give
+// the same reason.
+inline constexpr std::string_view kBadMsgpackPayload = "bad msgpack payload";
+
 class WireError {
 public:
     enum class Kind : std::uint8_t { Truncated, TooLarge, Invalid };

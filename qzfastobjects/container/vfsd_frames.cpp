@@ -121,7 +121,7 @@ Result<std::vector<VfsdFrame>, WireError> decode_vfsd_frames(ByteSpan payload,
         if (!value) {
             return Unexpected(WireError::invalid(value.error() == serialization::MsgpackError::Truncated
                                                      ? "VFSD payload has trailing incomplete msgpack frame"
-                                                     : "bad msgpack payload"));
+                                                     : common::kBadMsgpackPayload));
         }
         frames.push_back(QZ_TRY(frame_from_value(*value)));
     }

@@ -13,7 +13,7 @@ using serialization::Unexpected;
 using serialization::WireError;
 
 inline constexpr std::string_view kNotAMapReason = "cookies must be a map";
-inline constexpr std::string_view kBadPayloadReason = "bad msgpack payload";
+inline constexpr std::string_view kBadPayloadReason = common::kBadMsgpackPayload;
 inline constexpr std::string_view kTrailingReason = "trailing cookie bytes";
 inline constexpr std::string_view kEmptyPathReason = "set_path: empty path";
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the request and response parsers share once a frame header is read: where the body
-// lies in a whole buffer, and the check of the cookie section.
+// What the request and response parsers share: the two parses themselves, and once a frame
+// header is read, where the body lies in a whole buffer and the check of the cookie section.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "qzfastobjects/cookies/cookie_store.hpp"
 #include "qzfastobjects/frame/payload_mode.hpp"
 #include "qzfastobjects/message/message_errors.hpp"
+#include "qzfastobjects/message/parsed_header.hpp"
 
 namespace qzfastobjects::message {
 
@@ -36,5 +37,30 @@ body::TempDataObject packed_body(const std::optional<ByteSpan>& bytes);
 // header, and so the whole section, is in the buffer: there a Truncated from the check is
 // "truncated cookie section", never a header still incomplete.
 Result<cookies::Cookies, WireError> read_cookie_section(const std::optional<ByteSpan>& section, ParseScope scope);
+
+// The two parses of a message. `decode_header(bytes)` reads the frame header at the start of
+// the bytes; `of_header(header, scope)` builds the message of a decoded header with every
+// check but the body range. A whole frame checks the body range before the message.
+template <class Message, auto decode_header, auto of_header>
+Result<Message, WireError> parse_whole_frame(ByteSpan frame) {
+    const auto header = QZ_TRY(decode_header(frame));
+    const std::optional<ByteSpan> body_bytes =
+        QZ_TRY(whole_frame_body(frame, header.payload_mode, header.declared_length, header.header_length));
+    Message message = QZ_TRY(of_header(header, ParseScope::WholeFrame));
+    // Copied last, once nothing can fail any more.
+    message.body = packed_body(body_bytes);
+    return message;
+}
+
+template <class Message, auto decode_header, auto of_header>
+Result<ParsedHeader<Message>, WireError> parse_header_first(ByteSpan bytes) {
+    const auto header = QZ_TRY(decode_header(bytes));
+    return ParsedHeader<Message>{
+        QZ_TRY(of_header(header, ParseScope::HeaderFirst)),
+        header.payload_mode,
+        header.declared_length,
+        header.header_length,
+    };
+}
 
 }  // namespace qzfastobjects::message

@@ -21,7 +21,6 @@ inline constexpr std::string_view kBadUrl = "invalid url";
 inline constexpr std::string_view kCommandNotUtf8 = "invalid utf-8 in command";
 inline constexpr std::string_view kStreamBody =
     "stream payload must be sent via serialize_header + streaming, not serialize()";
-inline constexpr std::string_view kBadMsgpackPayload = "bad msgpack payload";
 // A header-first parse holds the whole cookie section and its inner encoding still ends
 // short: no byte that arrives later can complete it, so it is damage, not a wait.
 inline constexpr std::string_view kTruncatedCookieSection = "truncated cookie section";

@@ -109,23 +109,11 @@ Result<Bytes, WireError> RsQzRequest::serialize_header(frame::PayloadMode mode, 
 }
 
 Result<RsQzRequest, WireError> RsQzRequest::deserialize(ByteSpan frame) {
-    const frame::RequestFrameHeader header = QZ_TRY(frame::decode_request_header(frame));
-    const std::optional<ByteSpan> body_bytes =
-        QZ_TRY(whole_frame_body(frame, header.payload_mode, header.declared_length, header.header_length));
-    RsQzRequest request = QZ_TRY(request_of_header(header, ParseScope::WholeFrame));
-    // Copied last, once nothing can fail any more.
-    request.body = packed_body(body_bytes);
-    return request;
+    return parse_whole_frame<RsQzRequest, frame::decode_request_header, request_of_header>(frame);
 }
 
 Result<ParsedRequestHeader, WireError> RsQzRequest::deserialize_header(ByteSpan bytes) {
-    const frame::RequestFrameHeader header = QZ_TRY(frame::decode_request_header(bytes));
-    return ParsedRequestHeader{
-        QZ_TRY(request_of_header(header, ParseScope::HeaderFirst)),
-        header.payload_mode,
-        header.declared_length,
-        header.header_length,
-    };
+    return parse_header_first<RsQzRequest, frame::decode_request_header, request_of_header>(bytes);
 }
 
 }  // namespace qzfastobjects::message

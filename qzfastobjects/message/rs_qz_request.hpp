@@ -16,6 +16,7 @@
 #include "qzfastobjects/message/body_wire.hpp"
 #include "qzfastobjects/message/client_identity.hpp"
 #include "qzfastobjects/message/message_errors.hpp"
+#include "qzfastobjects/message/parsed_header.hpp"
 #include "qzfastobjects/message/shared_text.hpp"
 #include "qzfastobjects/payload/payload.hpp"
 #include "qzfastobjects/url/url.hpp"
@@ -25,7 +26,8 @@ namespace qzfastobjects::message {
 using common::ByteSpan;
 using common::Bytes;
 
-struct ParsedRequestHeader;
+struct RsQzRequest;
+using ParsedRequestHeader = ParsedHeader<RsQzRequest>;
 
 struct RsQzRequest {
     url::Url url;
@@ -64,13 +66,6 @@ struct RsQzRequest {
     // a cookie section wholly present whose encoding is cut short is "truncated cookie
     // section".
     static Result<ParsedRequestHeader, WireError> deserialize_header(ByteSpan bytes);
-};
-
-struct ParsedRequestHeader {
-    RsQzRequest request;  // with an Empty body
-    frame::PayloadMode payload_mode = frame::PayloadMode::None;
-    std::uint64_t declared_length = 0;  // meaningful in Declared mode only
-    std::size_t header_length = 0;
 };
 
 // The frame header behind serialize and serialize_header: the URL goes through this

@@ -113,22 +113,11 @@ Result<Bytes, WireError> RsQzResponse::serialize_header(PayloadMode mode, std::u
 
 Result<RsQzResponse, WireError> RsQzResponse::deserialize(ByteSpan frame) {
     if (auto parsed = short_form(frame)) return std::move(*parsed);
-    const frame::ResponseFrameHeader header = QZ_TRY(frame::decode_response_header(frame));
-    const std::optional<ByteSpan> body_bytes =
-        QZ_TRY(whole_frame_body(frame, header.payload_mode, header.declared_length, header.header_length));
-    RsQzResponse response = QZ_TRY(response_of_header(header, ParseScope::WholeFrame));
-    response.body = packed_body(body_bytes);
-    return response;
+    return parse_whole_frame<RsQzResponse, frame::decode_response_header, response_of_header>(frame);
 }
 
 Result<ParsedResponseHeader, WireError> RsQzResponse::deserialize_header(ByteSpan bytes) {
-    const frame::ResponseFrameHeader header = QZ_TRY(frame::decode_response_header(bytes));
-    return ParsedResponseHeader{
-        QZ_TRY(response_of_header(header, ParseScope::HeaderFirst)),
-        header.payload_mode,
-        header.declared_length,
-        header.header_length,
-    };
+    return parse_header_first<RsQzResponse, frame::decode_response_header, response_of_header>(bytes);
 }
 
 }  // namespace qzfastobjects::message

@@ -14,6 +14,7 @@
 #include "qzfastobjects/frame/payload_mode.hpp"
 #include "qzfastobjects/message/body_wire.hpp"
 #include "qzfastobjects/message/message_errors.hpp"
+#include "qzfastobjects/message/parsed_header.hpp"
 #include "qzfastobjects/payload/payload.hpp"
 #include "qzfastobjects/serialization/value.hpp"
 #include "qzfastobjects/tools/command_value.hpp"
@@ -23,7 +24,8 @@ namespace qzfastobjects::message {
 using common::ByteSpan;
 using common::Bytes;
 
-struct ParsedResponseHeader;
+struct RsQzResponse;
+using ParsedResponseHeader = ParsedHeader<RsQzResponse>;
 
 struct RsQzResponse {
     // Kept as given: the text "ok" stays text here and goes on the wire as boolean true.
@@ -56,13 +58,6 @@ struct RsQzResponse {
     // Truncated only while the header is incomplete: a cookie section wholly present whose
     // encoding is cut short is "truncated cookie section".
     static Result<ParsedResponseHeader, WireError> deserialize_header(ByteSpan bytes);
-};
-
-struct ParsedResponseHeader {
-    RsQzResponse response;  // with an Empty body
-    frame::PayloadMode payload_mode = frame::PayloadMode::None;
-    std::uint64_t declared_length = 0;  // meaningful in Declared mode only
-    std::size_t header_length = 0;
 };
 
 }  // namespace qzfastobjects::message

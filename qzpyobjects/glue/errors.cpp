@@ -15,11 +15,6 @@ PyObject* raise_with(PyObject* type, PyObject* argument) {
     return nullptr;
 }
 
-PyObject* raise_text(PyObject* type, std::string_view text) {
-    Ref message = Ref::steal(new_str(text));
-    return raise_with(type, message.get());
-}
-
 std::string_view reader_prefix(WireReader reader) {
     switch (reader) {
         case WireReader::Typed: return "typed wire error: ";
@@ -29,6 +24,11 @@ std::string_view reader_prefix(WireReader reader) {
 }
 
 }  // namespace
+
+PyObject* raise_text(PyObject* type, std::string_view text) {
+    Ref message = Ref::steal(new_str(text));
+    return raise_with(type, message.get());
+}
 
 PyObject* raise_value_error(std::string_view text) { return raise_text(PyExc_ValueError, text); }
 

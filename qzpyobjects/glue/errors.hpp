@@ -52,5 +52,8 @@ PyObject* raise_typed_item_error(std::string_view reason);
 
 // Checks made by the binding itself: ValueError with exactly `text` (UTF-8, never a format).
 PyObject* raise_value_error(std::string_view text);
+// The same for the binding's other refusals, such as a KeyError or IndexError that a
+// lookup in a Python container would give: `type` whose one argument is `text`.
+PyObject* raise_text(PyObject* type, std::string_view text);
 
 }  // namespace qzpyobjects::glue

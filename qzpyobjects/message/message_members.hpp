@@ -57,7 +57,7 @@ PyObject* get_payload_size(PyObject* self) {
         return PyLong_FromUnsignedLongLong(*state->stream->declared_size);
     }
     auto bytes = qzfastobjects::payload::wire_payload_size(state->core.body);
-    if (!bytes) return wire_error_to_value_error(bytes.error());
+    if (!bytes) return glue::raise(bytes.error());
     if (!*bytes) Py_RETURN_NONE;
     return PyLong_FromSize_t(**bytes);
 }
@@ -97,12 +97,12 @@ PyObject* payload_now(PyObject* self) {
     qzfastobjects::payload::Payload before = received ? body.clone() : qzfastobjects::payload::Payload();
     const auto check = received ? qzfastobjects::body::ValueCheck::ByDecoder : qzfastobjects::body::ValueCheck::WhenRead;
     auto unpacked = glue::heavy_work(received ? eager->payload_work() : 0, [&] { return body.unpacked(check); });
-    if (!unpacked) return wire_error_to_value_error(unpacked.error());
+    if (!unpacked) return glue::raise(unpacked.error());
     bool bad_value = false;
     PyObject* value = payload_to_py(*unpacked, &bad_value);
     if (!bad_value) return value;
     body.restore(std::move(before));
-    return wire_error_to_value_error(qzfastobjects::body::bad_msgpack_payload());
+    return glue::raise(qzfastobjects::body::bad_msgpack_payload());
 }
 
 template <class Class>

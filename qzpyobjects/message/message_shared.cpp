@@ -60,8 +60,6 @@ PyObject* payload_to_py(const TempDataObject* body, bool* bad_value) {
     return container::body_payload_to_py(*body, bad_value);
 }
 
-PyObject* wire_error_to_value_error(const qzfastobjects::common::WireError& error) { return glue::raise(error); }
-
 std::optional<qzfastobjects::url::Url> extract_url_arg(PyObject* object) {
     if (!url::UrlClass::check(object)) {
         PyErr_SetString(PyExc_TypeError, "url must be a Url");

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "qzfastobjects/body/temp_data_object.hpp"
-#include "qzfastobjects/common/wire_error.hpp"
 #include "qzfastobjects/frame/payload_mode.hpp"
 #include "qzfastobjects/payload/payload.hpp"
 #include "qzfastobjects/url/url.hpp"
@@ -41,9 +40,6 @@ bool probe_stream_source(PyObject* payload, std::optional<std::int64_t> payload_
 // The Python value of an unpacked body: STP and DMP their value, ITP and FAT their payload
 // bytes, VFSD a list of frame tuples; null (no body) gives None.
 PyObject* payload_to_py(const qzfastobjects::body::TempDataObject* body, bool* bad_value = nullptr);
-
-// ValueError with the error's text.
-PyObject* wire_error_to_value_error(const qzfastobjects::common::WireError& error);
 
 // A copy of the URL held by a Url (or subtype) argument; anything else: TypeError
 // "url must be a Url". Empty with the error set.

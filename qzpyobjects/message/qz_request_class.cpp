@@ -19,7 +19,7 @@
 #include "qzpyobjects/glue/members.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 #include "qzpyobjects/message/message_members.hpp"
-#include "qzpyobjects/server_side/server_views.hpp"
+#include "qzpyobjects/message/request_views.hpp"
 #include "qzpyobjects/url/url_object.hpp"
 
 namespace qzpyobjects::message {
@@ -149,8 +149,8 @@ PyObject* get_origin(PyObject* self) {
     return conversion::value_to_py(*value);
 }
 
-PyObject* get_client(PyObject* self) { return server_side::client_view_of(self); }
-PyObject* get_object(PyObject* self) { return server_side::object_view_of(self); }
+PyObject* get_client(PyObject* self) { return client_view_of(self); }
+PyObject* get_object(PyObject* self) { return object_view_of(self); }
 
 constexpr auto stream_source_sig = glue::method("QZRequest", "_stream_source",
     "_stream_source($self)\n--\n\n"
@@ -164,13 +164,9 @@ constexpr auto assembly_server_sig = glue::method("QZRequest", "assembly_server"
 PyObject* assembly_server(PyObject* self) {
     auto state = Class::borrow_exclusive(self);
     if (!state) return nullptr;
-    if (!server::client_domain(state->core)) {
-        Ref key = Ref::steal(glue::new_str("domain"));
-        if (key) PyErr_SetObject(PyExc_KeyError, key.get());
-        return nullptr;
-    }
+    if (!server::client_domain(state->core)) return glue::raise_text(PyExc_KeyError, "domain");
     auto done = server::assembly_server(state->core);
-    if (!done) return wire_error_to_value_error(done.error());
+    if (!done) return glue::raise(done.error());
     Py_RETURN_NONE;
 }
 
@@ -224,7 +220,7 @@ template <class Write>
 PyObject* header_in_version(const RsQzRequest& request, std::uint8_t version, Write write) {
     return write_in_version(request, version, [&](const RsQzRequest& r) -> PyObject* {
         auto header = write(r);
-        return header ? glue::new_bytes(*header) : wire_error_to_value_error(header.error());
+        return header ? glue::new_bytes(*header) : glue::raise(header.error());
     });
 }
 
@@ -257,7 +253,7 @@ PyObject* deserialize(PyObject*, const glue::Args<deserialize_sig>& args) {
     ByteSpan data;
     if (!args.convert(data)) return nullptr;
     auto parsed = RsQzRequest::deserialize(data);
-    if (!parsed) return wire_error_to_value_error(parsed.error());
+    if (!parsed) return glue::raise(parsed.error());
     return Class::wrap(RequestState{std::move(*parsed), std::nullopt});
 }
 
@@ -272,9 +268,9 @@ PyObject* try_deserialize_header(PyObject*, const glue::Args<try_header_sig>& ar
     auto parsed = RsQzRequest::deserialize_header(data);
     if (!parsed) {
         if (parsed.error().kind() == qzfastobjects::common::WireError::Kind::Truncated) Py_RETURN_NONE;
-        return wire_error_to_value_error(parsed.error());
+        return glue::raise(parsed.error());
     }
-    PyObject* request = Class::wrap(RequestState{std::move(parsed->request), std::nullopt});
+    PyObject* request = Class::wrap(RequestState{std::move(parsed->message), std::nullopt});
     return header_probe_result(request, parsed->header_length, parsed->payload_mode, parsed->declared_length);
 }
 

@@ -96,7 +96,7 @@ PyObject* serialize_header(PyObject* self) {
         const StreamHeaderMode declared = stream_header_mode(*state->stream);
         return state->core.serialize_header(declared.mode, declared.declared_length);
     }();
-    if (!header) return wire_error_to_value_error(header.error());
+    if (!header) return glue::raise(header.error());
     return glue::new_bytes(*header);
 }
 
@@ -110,7 +110,7 @@ PyObject* deserialize(PyObject*, const glue::Args<deserialize_sig>& args) {
     ByteSpan data;
     if (!args.convert(data)) return nullptr;
     auto parsed = RsQzResponse::deserialize(data);
-    if (!parsed) return wire_error_to_value_error(parsed.error());
+    if (!parsed) return glue::raise(parsed.error());
     return Class::wrap(ResponseState{std::move(*parsed), std::nullopt});
 }
 
@@ -125,9 +125,9 @@ PyObject* try_deserialize_header(PyObject*, const glue::Args<try_header_sig>& ar
     auto parsed = RsQzResponse::deserialize_header(data);
     if (!parsed) {
         if (parsed.error().kind() == qzfastobjects::common::WireError::Kind::Truncated) Py_RETURN_NONE;
-        return wire_error_to_value_error(parsed.error());
+        return glue::raise(parsed.error());
     }
-    PyObject* response = Class::wrap(ResponseState{std::move(parsed->response), std::nullopt});
+    PyObject* response = Class::wrap(ResponseState{std::move(parsed->message), std::nullopt});
     return header_probe_result(response, parsed->header_length, parsed->payload_mode, parsed->declared_length);
 }
 

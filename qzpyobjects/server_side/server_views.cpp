@@ -16,6 +16,7 @@
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/members.hpp"
 #include "qzpyobjects/message/qz_request_class.hpp"
+#include "qzpyobjects/message/request_views.hpp"
 
 namespace qzpyobjects::server_side {
 namespace {
@@ -30,12 +31,6 @@ using core::WideInt;
 PyObject* new_int(WideInt value) {
     if (value < 0) return PyLong_FromLongLong(static_cast<long long>(value));
     return PyLong_FromUnsignedLongLong(static_cast<unsigned long long>(value));
-}
-
-PyObject* raise_text(PyObject* type, const char* text) {
-    Ref message = Ref::steal(glue::new_str(text));
-    if (message) PyErr_SetObject(type, message.get());
-    return nullptr;
 }
 
 // Runs `read` on the request behind the view under both borrows.
@@ -79,7 +74,7 @@ int set_client_domain(PyObject* self, PyObject* value) {
 PyObject* client_type_int(PyObject* self) {
     return read_request<QzClientViewClass>(self, [](const RsQzRequest& request) -> PyObject* {
         auto code = core::client_type_code(request);
-        if (!code) return raise_text(PyExc_KeyError, "'client-type'");
+        if (!code) return glue::raise_text(PyExc_KeyError, "'client-type'");
         return new_int(*code);
     });
 }
@@ -87,7 +82,7 @@ PyObject* client_type_int(PyObject* self) {
 PyObject* client_type_name(PyObject* self) {
     return read_request<QzClientViewClass>(self, [](const RsQzRequest& request) -> PyObject* {
         auto name = core::client_type_name(request);
-        if (!name) return raise_text(PyExc_KeyError, "unknown client-type");
+        if (!name) return glue::raise_text(PyExc_KeyError, "unknown client-type");
         return glue::new_str(*name);
     });
 }
@@ -133,7 +128,7 @@ int set_remote_addr(PyObject* self, PyObject* value) {
 PyObject* client_ip(PyObject* self) {
     return read_request<QzClientViewClass>(self, [](const RsQzRequest& request) -> PyObject* {
         auto ip = core::client_ip(request);
-        if (!ip) return raise_text(PyExc_IndexError, "tuple index out of range");
+        if (!ip) return glue::raise_text(PyExc_IndexError, "tuple index out of range");
         return glue::new_str(*ip);
     });
 }
@@ -141,7 +136,7 @@ PyObject* client_ip(PyObject* self) {
 PyObject* client_port(PyObject* self) {
     return read_request<QzClientViewClass>(self, [](const RsQzRequest& request) -> PyObject* {
         auto port = core::client_port(request);
-        if (!port) return raise_text(PyExc_IndexError, "tuple index out of range");
+        if (!port) return glue::raise_text(PyExc_IndexError, "tuple index out of range");
         return new_int(*port);
     });
 }
@@ -224,7 +219,15 @@ void QzObjectViewClass::add_slots(std::vector<PyType_Slot>& slots) {
     slots.push_back(glue::slot::properties(object_properties));
 }
 
-PyObject* client_view_of(PyObject* request) { return QzClientViewClass::wrap(Ref::borrow(request)); }
-PyObject* object_view_of(PyObject* request) { return QzObjectViewClass::wrap(Ref::borrow(request)); }
-
 }  // namespace qzpyobjects::server_side
+
+namespace qzpyobjects::message {
+
+PyObject* client_view_of(PyObject* request) {
+    return server_side::QzClientViewClass::wrap(glue::Ref::borrow(request));
+}
+PyObject* object_view_of(PyObject* request) {
+    return server_side::QzObjectViewClass::wrap(glue::Ref::borrow(request));
+}
+
+}  // namespace qzpyobjects::message

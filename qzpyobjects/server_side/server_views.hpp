@@ -21,8 +21,4 @@ struct QzObjectViewClass : glue::NativeClass<QzObjectViewClass, glue::Ref> {
     static void add_slots(std::vector<PyType_Slot>& slots);
 };
 
-// `request.client` and `request.object`: a new view of `request` (a QZRequest).
-PyObject* client_view_of(PyObject* request);
-PyObject* object_view_of(PyObject* request);
-
 }  // namespace qzpyobjects::server_side

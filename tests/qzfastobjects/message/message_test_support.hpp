@@ -69,14 +69,10 @@ inline std::string describe(const RsQzResponse& response) {
 }
 
 // A header-first result: the message, then "| <mode> @<header length>".
-template <class Parsed>
-std::string describe_parsed_header(const Parsed& parsed, const auto& message) {
-    return describe(message) + " | " + describe_mode(parsed.payload_mode, parsed.declared_length) + " @" +
+template <class Message>
+std::string describe(const ParsedHeader<Message>& parsed) {
+    return describe(parsed.message) + " | " + describe_mode(parsed.payload_mode, parsed.declared_length) + " @" +
            std::to_string(parsed.header_length);
-}
-inline std::string describe(const ParsedRequestHeader& parsed) { return describe_parsed_header(parsed, parsed.request); }
-inline std::string describe(const ParsedResponseHeader& parsed) {
-    return describe_parsed_header(parsed, parsed.response);
 }
 
 // The parsed value's text form, or the error's debug form.

@@ -126,7 +126,7 @@ TEST(RequestFrame, AStreamHeaderDeclaresTheModeItIsGivenWithoutLookingAtTheBody)
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->payload_mode, frame::PayloadMode::ToEnd);
     EXPECT_EQ(parsed->header_length, to_end->size());
-    EXPECT_EQ(to_hex(parsed->request.cookies.bytes()), to_hex(kCookies20));
+    EXPECT_EQ(to_hex(parsed->message.cookies.bytes()), to_hex(kCookies20));
 
     RsQzRequest bodiless = request("get");
     bodiless.cookies = cookies::Cookies(kCookies20);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "message_test_support.hpp"
+#include "parse_checks.hpp"
 
 namespace qzfastobjects::message {
 namespace {
@@ -23,16 +23,9 @@ const std::string kMapCookies = "81 A1 6B A1 76";               // {"k": "v"}
 // section, cut short inside.
 const std::string kCutFdmap = "C7 0A 1E 01 02";
 
-struct Row {
-    const char* what;
-    std::string frame;
-    std::string whole;        // deserialize
-    std::string header_first = "";  // deserialize_header; "" when the same error as `whole`
-};
-
 const std::string kBase = "qz:quik:real|get|api url=qz://h/p";
 
-const Row kRows[] = {
+const ParseRow kRows[] = {
     // The header.
     {"empty buffer", "", "Truncated"},
     {"version 1", "6A 00 08 " + kUrl, "Invalid(\"Unsupported version\")"},
@@ -82,13 +75,7 @@ const Row kRows[] = {
 };
 
 TEST(RequestParse, EveryCheckInItsOrder) {
-    for (const Row& row : kRows) {
-        const common::Bytes frame = hex(row.frame);
-        EXPECT_EQ(describe(RsQzRequest::deserialize(frame)), row.whole) << row.what;
-        EXPECT_EQ(describe(RsQzRequest::deserialize_header(frame)),
-                  row.header_first.empty() ? row.whole : row.header_first)
-            << row.what;
-    }
+    expect_parse_rows<RsQzRequest>(kRows);
 }
 
 // Frames that parse whole: written by the writer from a range of requests, and by hand
@@ -120,48 +107,14 @@ std::vector<common::Bytes> sample_frames() {
 }
 
 TEST(RequestParse, HeaderFirstIsIncompleteUntilTheHeaderIsThenAgreesWithTheWholeFrame) {
-    for (const common::Bytes& frame : sample_frames()) {
-        const auto whole = RsQzRequest::deserialize(frame);
-        const auto full = RsQzRequest::deserialize_header(frame);
-        ASSERT_TRUE(whole && full) << to_hex(frame) << ": " << describe(whole) << " / " << describe(full);
-        const std::size_t h = full->header_length;
-        for (std::size_t k = 0; k <= frame.size(); ++k) {
-            const auto prefix = RsQzRequest::deserialize_header(common::ByteSpan(frame).first(k));
-            if (k < h) {
-                EXPECT_EQ(describe(prefix), "Truncated") << to_hex(frame) << " cut at " << k;
-            } else {
-                EXPECT_EQ(describe(prefix), describe(*full)) << to_hex(frame) << " cut at " << k;
-            }
-        }
-
-        RsQzRequest without_body = *whole;
-        without_body.body = payload::Payload();
-        EXPECT_EQ(describe(full->request), describe(without_body));
-        const common::Bytes rest(frame.begin() + static_cast<std::ptrdiff_t>(h), frame.end());
-        switch (full->payload_mode) {
-            case frame::PayloadMode::None: EXPECT_EQ(describe_body(whole->body), "empty"); break;
-            case frame::PayloadMode::Declared: EXPECT_EQ(full->declared_length, rest.size()); [[fallthrough]];
-            case frame::PayloadMode::ToEnd: EXPECT_EQ(describe_body(whole->body), "raw [" + to_hex(rest) + "]");
-        }
-    }
+    expect_header_first_agrees_with_whole<RsQzRequest>(sample_frames());
 }
 
 TEST(RequestParse, ACookieSectionCutInsideIsDamageOnceWhollyPresent) {
     // Header: flags, D, URL, the 5-byte cookie section, a declared length of 3; then the body.
     const common::Bytes frame = hex("2A C0 08 " + kUrl + " 05 " + kCutFdmap + " 00 03 AA BB CC");
     const std::size_t cookies_end = 3 + 8 + 1 + 5;
-    const std::size_t header_end = cookies_end + 2;
-    for (std::size_t k = 0; k <= frame.size(); ++k) {
-        const auto parsed = RsQzRequest::deserialize_header(common::ByteSpan(frame).first(k));
-        ASSERT_FALSE(parsed) << k;
-        if (k < header_end) {
-            EXPECT_EQ(parsed.error(), WireError::truncated()) << "still incomplete at " << k;
-        } else {
-            EXPECT_EQ(parsed.error(), WireError::invalid("truncated cookie section")) << "at " << k;
-            EXPECT_EQ(parsed.error().message(), "invalid wire data: truncated cookie section");
-        }
-    }
-    EXPECT_EQ(describe(RsQzRequest::deserialize(frame)), "Truncated") << "the whole-frame parse keeps its error";
+    expect_cut_cookie_section_is_damage<RsQzRequest>(frame, cookies_end + 2);
 }
 
 TEST(RequestParse, WhatIsWrittenReadsBack) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "message_test_support.hpp"
+#include "parse_checks.hpp"
 
 namespace qzfastobjects::message {
 namespace {
@@ -20,14 +20,7 @@ using tools::CommandValue;
 const std::string kMapCookies = "81 A1 6B A1 76";  // {"k": "v"}
 const std::string kCutFdmap = "C7 0A 1E 01 02";    // promises 10 bytes, carries 2
 
-struct Row {
-    const char* what;
-    std::string frame;
-    std::string whole;              // deserialize
-    std::string header_first = "";  // deserialize_header; "" when the same error as `whole`
-};
-
-const Row kRows[] = {
+const ParseRow kRows[] = {
     // Short forms, recognised by the buffer's length before the header rule.
     {"one byte: int 5", "15", "int 5 cookies=- body=empty v0", "Truncated"},
     {"one byte: int 14", "1E", "int 14 cookies=- body=empty v0", "Truncated"},
@@ -81,13 +74,7 @@ const Row kRows[] = {
 };
 
 TEST(ResponseParse, ShortFormsAndEveryCheckInItsOrder) {
-    for (const Row& row : kRows) {
-        const common::Bytes frame = hex(row.frame);
-        EXPECT_EQ(describe(RsQzResponse::deserialize(frame)), row.whole) << row.what;
-        EXPECT_EQ(describe(RsQzResponse::deserialize_header(frame)),
-                  row.header_first.empty() ? row.whole : row.header_first)
-            << row.what;
-    }
+    expect_parse_rows<RsQzResponse>(kRows);
 }
 
 TEST(ResponseParse, WhatIsWrittenReadsBack) {
@@ -166,42 +153,13 @@ std::vector<common::Bytes> sample_frames() {
 }
 
 TEST(ResponseParse, HeaderFirstIsIncompleteUntilTheHeaderIsThenAgreesWithTheWholeFrame) {
-    for (const common::Bytes& frame : sample_frames()) {
-        const auto whole = RsQzResponse::deserialize(frame);
-        const auto full = RsQzResponse::deserialize_header(frame);
-        ASSERT_TRUE(whole && full) << to_hex(frame) << ": " << describe(whole) << " / " << describe(full);
-        const std::size_t h = full->header_length;
-        for (std::size_t k = 0; k <= frame.size(); ++k) {
-            const auto prefix = RsQzResponse::deserialize_header(common::ByteSpan(frame).first(k));
-            if (k < h) {
-                EXPECT_EQ(describe(prefix), "Truncated") << to_hex(frame) << " cut at " << k;
-            } else {
-                EXPECT_EQ(describe(prefix), describe(*full)) << to_hex(frame) << " cut at " << k;
-            }
-        }
-        RsQzResponse without_body = *whole;
-        without_body.body = payload::Payload();
-        EXPECT_EQ(describe(full->response), describe(without_body));
-        const common::Bytes rest(frame.begin() + static_cast<std::ptrdiff_t>(h), frame.end());
-        switch (full->payload_mode) {
-            case frame::PayloadMode::None: EXPECT_EQ(describe_body(whole->body), "empty"); break;
-            case frame::PayloadMode::Declared: EXPECT_EQ(full->declared_length, rest.size()); [[fallthrough]];
-            case frame::PayloadMode::ToEnd: EXPECT_EQ(describe_body(whole->body), "raw [" + to_hex(rest) + "]");
-        }
-    }
+    expect_header_first_agrees_with_whole<RsQzResponse>(sample_frames());
 }
 
 TEST(ResponseParse, ACookieSectionCutInsideIsDamageOnceWhollyPresent) {
     // Header: first byte, the cookie length and section, a declared length of 2; the body.
     const common::Bytes frame = hex("0E 00 05 " + kCutFdmap + " 00 02 AA BB");
-    const std::size_t header_end = 1 + 2 + 5 + 2;
-    for (std::size_t k = 0; k <= frame.size(); ++k) {
-        const auto parsed = RsQzResponse::deserialize_header(common::ByteSpan(frame).first(k));
-        ASSERT_FALSE(parsed) << k;
-        EXPECT_EQ(parsed.error(), k < header_end ? WireError::truncated() : WireError::invalid("truncated cookie section"))
-            << k;
-    }
-    EXPECT_EQ(describe(RsQzResponse::deserialize(frame)), "Truncated") << "the whole-frame parse keeps its error";
+    expect_cut_cookie_section_is_damage<RsQzResponse>(frame, 1 + 2 + 5 + 2);
 }
 
 }  // namespace
