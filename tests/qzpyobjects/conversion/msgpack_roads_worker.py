@@ -10,10 +10,14 @@ depends on the seed alone, so both runs see the same inputs.
 """
 import datetime
 import enum
+import os
 import random
 import sys
 
 import _qzobjects as qz
+
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from streaming_helpers import resolve  # noqa: E402
 
 UTC = datetime.timezone.utc
 
@@ -351,16 +355,6 @@ def outcome(call, hexed=False):
         return "raise %s: %r notes=%r" % (type(error).__name__, str(error), getattr(error, "__notes__", None))
 
 
-def ready(awaitable):
-    """The result of a ready awaitable, without an event loop."""
-    step = awaitable.__await__()
-    try:
-        next(step)
-    except StopIteration as done:
-        return done.value
-    raise AssertionError("awaitable was not ready")
-
-
 ZSTD = (1, 0, 0, 3)
 STP_HEAD = bytes.fromhex("00020000")
 URL = qz.Url("qz://host/path?a=1")
@@ -390,7 +384,7 @@ def body_cases(value, compressed):
         made = qz.QZRequest("GET", URL, payload=value, cookies={"k": 1})
         frame = made.serialize()
         read = qz.QZRequest.deserialize(frame)
-        return frame, made.payloadSize, made.hasPayload, ready(made.payload), ready(read.payload), read.payloadSize
+        return frame, made.payloadSize, made.hasPayload, resolve(made.payload), resolve(read.payload), read.payloadSize
 
     def response():
         made = qz._QZResponse("ok", payload=value)
@@ -425,7 +419,7 @@ def bodies(corpus, count, documents, out):
         wire = STP_HEAD + data
         out.write("stp-read %d %s %s\n" % (i, data.hex(), outcome(lambda: qz.STPContainer.deserialize(wire).payload)))
         frame = qz.QZRequest("GET", URL, payload=qz.TempDataObject.deserialize(wire)).serialize()
-        out.write("request-read %d %s\n" % (i, outcome(lambda: ready(qz.QZRequest.deserialize(frame).payload))))
+        out.write("request-read %d %s\n" % (i, outcome(lambda: resolve(qz.QZRequest.deserialize(frame).payload))))
 
 
 # ---- big integers, unsigned 64-bit integers and datetimes, at their edges ----
