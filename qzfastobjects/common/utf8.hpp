@@ -44,9 +44,9 @@ inline bool is_ascii(ByteSpan bytes) {
         std::memcpy(&tail, p + n - 4, 4);
         return ((head | tail) & kHigh4) == 0;
     }
-    std::uint8_t seen = 0;
-    for (std::size_t i = 0; i < n; ++i) seen |= p[i];
-    return seen < 0x80;
+    if (n == 0) return true;
+    // 1 to 3 bytes: the first, the middle and the last cover them all.
+    return (p[0] | p[n / 2] | p[n - 1]) < 0x80;
 }
 
 // Length of the longest prefix of `bytes` that is well-formed UTF-8; equals bytes.size()
