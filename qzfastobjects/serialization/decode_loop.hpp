@@ -73,12 +73,14 @@ public:
 private:
     enum class FrameKind : std::uint8_t { Array, Map, Boxed };
     struct Frame {
-        FrameKind kind = FrameKind::Array;
-        SlotRole role = SlotRole::Element;  // of every slot (a map: of its values)
-        std::uint8_t toggle = 0;  // turns a map's value role into the key role; 0 for the others
-        std::size_t left = 0;     // slots not yet handed out: items, or keys and values
-        std::size_t box_end = 0;  // where a boxed payload must end
-        Open open{};
+        Frame(FrameKind kind_, SlotRole role_, std::uint8_t toggle_, std::size_t left_, std::size_t box_end_)
+            : kind(kind_), role(role_), toggle(toggle_), left(left_), box_end(box_end_), open() {}
+        FrameKind kind;
+        SlotRole role;        // of every slot (a map: of its values)
+        std::uint8_t toggle;  // turns a map's value role into the key role; 0 for the others
+        std::size_t left;     // slots not yet handed out: items, or keys and values
+        std::size_t box_end;  // where a boxed payload must end
+        Open open;
     };
     enum class Step : std::uint8_t { Item, Opened, Failed, Unread };
 
@@ -99,16 +101,12 @@ private:
     [[gnu::always_inline]] inline Step open_array(std::size_t& pos, std::size_t count, Item& out);
     [[gnu::always_inline]] inline Step open_map(std::size_t& pos, std::size_t count, Item& out);
     [[gnu::always_inline]] inline Step open_box(std::size_t& pos, std::size_t length, Item& out);
-    // Frames below depth_ are open; those above it are kept for reuse, so opening a
-    // container is a few stores rather than a call that may allocate (grow_stack does that,
-    // out of line, when the depth reaches a new high). drop_frame undoes a push whose builder
-    // refused to open.
+    // A frame is built in place on the stack rather than moved there;
+    // drop_frame undoes a push whose builder refused to open.
     [[gnu::always_inline]] inline Open& push_frame(FrameKind kind, SlotRole role, std::uint8_t toggle,
                                                    std::size_t left, std::size_t box_end);
     void drop_frame();
-    [[gnu::noinline]] void grow_stack();
-    bool stack_full() const { return depth_ >= kMaxOpenContainers; }
-    Frame* innermost() { return depth_ == 0 ? nullptr : &stack_[depth_ - 1]; }
+    bool stack_full() const { return stack_.size() >= kMaxOpenContainers; }
     [[gnu::always_inline]] inline Item* next_slot(Frame& frame);
     // Hand out the next slot of a map or an array. Most keys are short texts and most
     // values and elements open nothing: such items are read at once, sparing each a turn of
@@ -153,7 +151,7 @@ private:
     // no more than that, so all reservations together stay within the input's size.
     std::size_t room(std::size_t pos, std::size_t min_item_bytes) const {
         const std::size_t left = length_ - pos;
-        const std::size_t owed = owed_below_top_ + (depth_ == 0 ? 0 : stack_[depth_ - 1].left);
+        const std::size_t owed = owed_below_top_ + (stack_.empty() ? 0 : stack_.back().left);
         const std::size_t budget = left > owed ? left - owed : 0;
         return budget / min_item_bytes;
     }
@@ -166,7 +164,6 @@ private:
     Builder builder_;
     MsgpackError error_ = MsgpackError::Truncated;
     std::vector<Frame> stack_;
-    std::size_t depth_ = 0;  // open frames: stack_[0, depth_)
     // Slots the open frames below the innermost still owe, none of whose bytes are read. It
     // changes only when frames open and close: an item costs no bookkeeping here.
     std::size_t owed_below_top_ = 0;
@@ -188,7 +185,7 @@ Result<typename Builder::Item, MsgpackError> DecodeLoop<Builder>::run() {
         const Step step = read_item(pos, *slot);
         bool failed = step == Step::Failed;
         if (step == Step::Opened) {
-            top = innermost();
+            top = &stack_.back();
             slot = first_slot(pos, top, failed);
         } else if (!failed) {
             slot = complete_item(pos, top, failed);
@@ -248,7 +245,7 @@ typename Builder::Item* DecodeLoop<Builder>::complete_item(std::size_t& pos, Fra
         }
         if (!ok || !builder_.close(frame.open)) [[unlikely]] break;
         drop_frame();
-        top = innermost();
+        top = stack_.empty() ? nullptr : &stack_.back();
     }
     if (!top) return nullptr;
     stopped_by_builder_ = failed = true;
@@ -262,7 +259,7 @@ typename Builder::Item* DecodeLoop<Builder>::close_whole(std::size_t& pos, Frame
         return nullptr;
     }
     drop_frame();
-    top = innermost();
+    top = stack_.empty() ? nullptr : &stack_.back();
     return complete_item(pos, top, failed);
 }
 
@@ -355,28 +352,19 @@ typename Builder::Item* DecodeLoop<Builder>::next_slot(Frame& frame) {
 template <class Builder>
 typename Builder::Open& DecodeLoop<Builder>::push_frame(FrameKind kind, SlotRole role, std::uint8_t toggle,
                                                         std::size_t left, std::size_t box_end) {
-    if (depth_ == stack_.size()) [[unlikely]] grow_stack();
-    if (depth_ != 0) owed_below_top_ += stack_[depth_ - 1].left;
-    Frame& frame = stack_[depth_++];
-    frame.kind = kind;
-    frame.role = role;
-    frame.toggle = toggle;
-    frame.left = left;
-    frame.box_end = box_end;
-    frame.open = Open{};
-    return frame.open;
+    if (stack_.empty()) {
+        // Most documents nest a few levels: one allocation holds them.
+        if (stack_.capacity() == 0) stack_.reserve(8);
+    } else {
+        owed_below_top_ += stack_.back().left;
+    }
+    return stack_.emplace_back(kind, role, toggle, left, box_end).open;
 }
 
 template <class Builder>
 void DecodeLoop<Builder>::drop_frame() {
-    --depth_;
-    if (depth_ != 0) owed_below_top_ -= stack_[depth_ - 1].left;
-}
-
-// Most documents nest a few levels: the first allocation holds them.
-template <class Builder>
-void DecodeLoop<Builder>::grow_stack() {
-    stack_.resize(std::min(std::max<std::size_t>(8, 2 * stack_.size()), kMaxOpenContainers));
+    stack_.pop_back();
+    if (!stack_.empty()) owed_below_top_ -= stack_.back().left;
 }
 
 template <class Builder>
