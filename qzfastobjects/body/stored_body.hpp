@@ -3,6 +3,9 @@
 // stored. When the container came as shared bytes, a payload stored as is is a slice of
 // them rather than a copy.
 
+#include <cstdint>
+#include <cstring>
+
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/common/result.hpp"
 #include "qzfastobjects/common/shared_bytes.hpp"
@@ -18,8 +21,11 @@ inline common::Result<common::SharedBytes, common::WireError> stored_body(common
                                                                           const compress::CompressionInfo& flags,
                                                                           const common::SharedBytes* source) {
     auto payload = QZ_TRY(container::read_stored_payload(stored, flags));
-    if (source != nullptr && !payload.is_owned()) return source->slice(payload.bytes());
-    return common::SharedBytes(std::move(payload).take());
+    if (payload.is_owned()) return common::SharedBytes(std::move(payload).take());
+    const common::ByteSpan bytes = payload.bytes();
+    if (source != nullptr) return source->slice(bytes);
+    // One allocation for the count and the bytes, rather than a vector and then its owner.
+    return common::SharedBytes::filled(bytes.size(), [&](std::uint8_t* out) { std::memcpy(out, bytes.data(), bytes.size()); });
 }
 
 // The payload of an STP or DMP read from the wire, its value checked now or left to the

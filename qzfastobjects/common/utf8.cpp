@@ -74,8 +74,6 @@ std::size_t valid_utf8_prefix(ByteSpan bytes) {
     return pos;
 }
 
-bool is_valid_utf8(ByteSpan bytes) { return valid_utf8_prefix(bytes) == bytes.size(); }
-
 void append_utf8_lossy(std::string& out, ByteSpan bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {

@@ -10,6 +10,7 @@ namespace {
 using qzfastobjects::common::as_bytes;
 using qzfastobjects::common::ByteSpan;
 using qzfastobjects::common::Bytes;
+using qzfastobjects::common::is_ascii;
 using qzfastobjects::common::is_valid_utf8;
 using qzfastobjects::common::utf8_lossy;
 using qzfastobjects::common::valid_utf8_prefix;
@@ -133,6 +134,34 @@ TEST(Utf8, ExhaustiveShortStrings) {
             for (unsigned c = 0x78; c < 0xC8; c += 7)
                 for (unsigned d = 0x78; d < 0xC8; d += 3)
                     check({std::uint8_t(a), std::uint8_t(b), std::uint8_t(c), std::uint8_t(d)});
+}
+
+// The word-at-a-time ASCII path reads overlapping words whose layout depends on the length
+// and on where the text starts: one odd byte at every position of every length up to 40, at
+// two alignments, must be seen, and a valid character there must not be refused.
+TEST(Utf8, OneOddByteAtEveryPositionAndLength) {
+    const Bytes odd[] = {{0x80}, {0xFF}, {0xC3}, {0xC3, 0xA9}, {0xE2, 0x82, 0xAC}, {0xED, 0xA0, 0x80}};
+    for (std::size_t offset = 0; offset < 2; ++offset) {
+        for (std::size_t length = 0; length <= 40; ++length) {
+            Bytes text(offset + length, 'a');
+            const ByteSpan plain = ByteSpan(text).subspan(offset);
+            ASSERT_TRUE(is_ascii(plain));
+            ASSERT_TRUE(is_valid_utf8(plain));
+            for (std::size_t at = 0; at < length; ++at) {
+                for (const Bytes& part : odd) {
+                    Bytes spoiled(text.begin(), text.end());
+                    spoiled.erase(spoiled.begin() + static_cast<std::ptrdiff_t>(offset + at));
+                    spoiled.insert(spoiled.begin() + static_cast<std::ptrdiff_t>(offset + at), part.begin(), part.end());
+                    const ByteSpan s = ByteSpan(spoiled).subspan(offset);
+                    ASSERT_FALSE(is_ascii(s)) << length << " " << at;
+                    ASSERT_EQ(is_valid_utf8(s), reference_valid(s)) << testing::PrintToString(spoiled) << " " << at;
+                    const std::size_t prefix = valid_utf8_prefix(s);
+                    ASSERT_EQ(prefix == s.size(), reference_valid(s));
+                    if (prefix != s.size()) ASSERT_EQ(prefix, at) << length;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
