@@ -157,7 +157,9 @@ TEST(Utf8, OneOddByteAtEveryPositionAndLength) {
                     ASSERT_EQ(is_valid_utf8(s), reference_valid(s)) << testing::PrintToString(spoiled) << " " << at;
                     const std::size_t prefix = valid_utf8_prefix(s);
                     ASSERT_EQ(prefix == s.size(), reference_valid(s));
-                    if (prefix != s.size()) ASSERT_EQ(prefix, at) << length;
+                    if (prefix != s.size()) {
+                        ASSERT_EQ(prefix, at) << length;
+                    }
                 }
             }
         }
