@@ -11,12 +11,12 @@ namespace qzpyobjects::payload {
 
 inline void noop_wake(void*) {}
 
-// NoopWaker: null data, and waking it has no effect.
+// A waker with null data whose waking has no effect.
 inline qzfastobjects::payload::PollContext noop_context() {
     return {qzfastobjects::payload::Waker{&noop_wake, nullptr}};
 }
 
-// Calls `poll(context)` once with the NoopWaker's context.
+// Calls `poll(context)` once with that context.
 template <class Poll>
 auto poll_once(Poll&& poll) {
     qzfastobjects::payload::PollContext context = noop_context();
