@@ -76,6 +76,8 @@ public:
     DirectEncoder(const DirectEncoder&) = delete;
     DirectEncoder& operator=(const DirectEncoder&) = delete;
 
+    ser::ScratchBuffer& buffer() { return out_; }
+
     // Exact types in the order they occur most; the depth is checked where a container
     // opens, since only containers add depth. Scalars are written in line at each call site;
     // containers and the general road are calls of their own, so the scalar paths stay
@@ -422,6 +424,22 @@ DirectOutcome encode_direct_into(PyObject* object, ser::ScratchBuffer& out) {
     const DirectOutcome outcome = DirectEncoder(out).value(object, 0);
     if (outcome != Outcome::Done) out.truncate(start);
     return outcome;
+}
+
+DirectOutcome DirectRun::append(PyObject* object) {
+    ser::ScratchBuffer& out = buffer();
+    const std::size_t start = out.size();
+    const DirectOutcome outcome = static_cast<DirectEncoder*>(encoder_)->value(object, 0);
+    if (outcome != Outcome::Done) out.truncate(start);
+    return outcome;
+}
+
+ser::ScratchBuffer& DirectRun::buffer() { return static_cast<DirectEncoder*>(encoder_)->buffer(); }
+
+bool run_direct(ser::ScratchBuffer& out, bool (*body)(void*, DirectRun&), void* context) {
+    DirectEncoder encoder(out);
+    DirectRun run(&encoder);
+    return body(context, run);
 }
 
 PyObject* encode_direct(PyObject* object, DirectOutcome& outcome) {

@@ -66,6 +66,30 @@ ser::Result<bool, ser::MsgpackError> append_py_msgpack(PyObject* object, ser::Sc
     return append_two_step(object, out);
 }
 
+ser::Result<bool, ser::MsgpackError> MsgpackRun::append(PyObject* object) {
+    if (direct_) {
+        const DirectOutcome outcome = direct_->append(object);
+        if (outcome != DirectOutcome::StepAside) return outcome == DirectOutcome::Done;
+    }
+    return append_two_step(object, buffer_);
+}
+
+bool run_py_msgpack(ser::ScratchBuffer& out, bool (*body)(void*, MsgpackRun&), void* context) {
+    if constexpr (kTwoStep) {
+        MsgpackRun run(out, nullptr);
+        return body(context, run);
+    }
+    struct Pass {
+        bool (*body)(void*, MsgpackRun&);
+        void* context;
+    } pass{body, context};
+    return run_direct(out, [](void* passed, DirectRun& direct) {
+        auto* p = static_cast<Pass*>(passed);
+        MsgpackRun run(direct.buffer(), &direct);
+        return p->body(p->context, run);
+    }, &pass);
+}
+
 Outcome msgpack_to_py(qzfastobjects::common::ByteSpan data, bool raw_str) {
     if constexpr (kTwoStep) return decode_two_step(data, raw_str);
     return decode_direct(data, raw_str);

@@ -25,4 +25,33 @@ qzfastobjects::serialization::Result<PyObject*, qzfastobjects::serialization::Ms
 qzfastobjects::serialization::Result<bool, qzfastobjects::serialization::MsgpackError> append_py_msgpack(
     PyObject* object, qzfastobjects::serialization::ScratchBuffer& out);
 
+class DirectRun;
+
+// append_py_msgpack for a run of objects appended in turn to one buffer by one encoder, so
+// that many small objects pay for its setup once. Each append answers as append_py_msgpack
+// would; size() is where the run's encodings end so far.
+class MsgpackRun {
+public:
+    qzfastobjects::serialization::Result<bool, qzfastobjects::serialization::MsgpackError> append(PyObject* object);
+    std::size_t size() const { return buffer_.size(); }
+
+private:
+    friend bool run_py_msgpack(qzfastobjects::serialization::ScratchBuffer&, bool (*)(void*, MsgpackRun&), void*);
+    MsgpackRun(qzfastobjects::serialization::ScratchBuffer& buffer, DirectRun* direct)
+        : buffer_(buffer), direct_(direct) {}
+    qzfastobjects::serialization::ScratchBuffer& buffer_;  // the encoder's own while it runs
+    DirectRun* direct_;                                   // none on the two-step road
+};
+
+// Calls body(context, run) with a run appending to `out`, which holds all its encodings
+// once it returns; answers what body answers. with_py_msgpack_run takes any callable.
+bool run_py_msgpack(qzfastobjects::serialization::ScratchBuffer& out, bool (*body)(void*, MsgpackRun&),
+                    void* context);
+
+template <class Body>
+bool with_py_msgpack_run(qzfastobjects::serialization::ScratchBuffer& out, Body& body) {
+    return run_py_msgpack(out, [](void* context, MsgpackRun& run) { return (*static_cast<Body*>(context))(run); },
+                          &body);
+}
+
 }  // namespace qzpyobjects::conversion

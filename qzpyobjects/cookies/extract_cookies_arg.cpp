@@ -43,15 +43,17 @@ std::optional<Store> write_cookie_dict(PyObject* dict) {
     std::vector<std::size_t> ends;  // where each key and each value ends in `encoded`
     ends.reserve(2 * static_cast<std::size_t>(PyDict_Size(dict)));
     std::optional<ser::MsgpackError> refused;
-    auto append = [&](PyObject* object) {
-        auto appended = conversion::append_py_msgpack(object, encoded);
-        if (!appended) refused = refused.value_or(appended.error());
-        else if (!*appended) return false;
-        ends.push_back(encoded.size());
-        return true;
+    auto walk = [&](conversion::MsgpackRun& run) {
+        auto append = [&](PyObject* object) {
+            auto appended = run.append(object);
+            if (!appended) refused = refused.value_or(appended.error());
+            else if (!*appended) return false;
+            ends.push_back(run.size());
+            return true;
+        };
+        return glue::walk_dict(dict, [&](PyObject* key, PyObject* value) { return append(key) && append(value); });
     };
-    if (!glue::walk_dict(dict, [&](PyObject* key, PyObject* value) { return append(key) && append(value); }))
-        return std::nullopt;
+    if (!conversion::with_py_msgpack_run(encoded, walk)) return std::nullopt;
     if (refused) return raised(qzfastobjects::fdmap::fdmap_value_error(*refused));
 
     auto store = qzfastobjects::cookies::encode_cookies_encoded({{encoded.data(), encoded.size()}, ends});
