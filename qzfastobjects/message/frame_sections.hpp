@@ -46,9 +46,9 @@ Result<Message, WireError> parse_whole_frame(ByteSpan frame) {
     const auto header = QZ_TRY(decode_header(frame));
     const std::optional<ByteSpan> body_bytes =
         QZ_TRY(whole_frame_body(frame, header.payload_mode, header.declared_length, header.header_length));
-    Message message = QZ_TRY(of_header(header, ParseScope::WholeFrame));
+    Result<Message, WireError> message = of_header(header, ParseScope::WholeFrame);
     // Copied last, once nothing can fail any more.
-    message.body = packed_body(body_bytes);
+    if (message) message->body = packed_body(body_bytes);
     return message;
 }
 

@@ -47,13 +47,17 @@ Result<RsQzRequest, WireError> request_of_header(const frame::RequestFrameHeader
     if (!common::is_valid_utf8(header.url)) return Unexpected(WireError::invalid(kUrlNotUtf8));
     auto parsed_url = url::Url::parse(common::as_text(header.url));
     if (!parsed_url) return Unexpected(WireError::invalid(kBadUrl));
-    RsQzRequest request;
-    request.cookies = QZ_TRY(read_cookie_section(header.cookies, scope));
-    request.url = std::move(parsed_url).value();
-    request.transport = SharedText(header.transport);
-    request.method = SharedText(header.method);
-    request.route = SharedText(header.route);
-    return request;
+    cookies::Cookies cookies = QZ_TRY(read_cookie_section(header.cookies, scope));
+    return RsQzRequest{
+        .url = std::move(parsed_url).value(),
+        .transport = SharedText(header.transport),
+        .method = SharedText(header.method),
+        .route = SharedText(header.route),
+        .cookies = std::move(cookies),
+        .body = {},
+        .client_identity = std::nullopt,
+        .version = 0,
+    };
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -109,18 +110,26 @@ public:
 
     static bool check(PyObject* object) { return PyObject_TypeCheck(object, type()); }
 
-    // Wraps a native value into a new instance of `type`.
-    static PyObject* wrap_of_type(PyTypeObject* type, Native value) {
+    // A new instance of `type` whose value is built in place from `parts` (a value's
+    // members in order, or a whole value), so a large value is not moved twice.
+    template <class... Parts>
+    static PyObject* emplace_of_type(PyTypeObject* type, Parts&&... parts) {
         PyObject* self = native_base_new(type);
         if (!self) return nullptr;
         auto* object = reinterpret_cast<Object*>(self);
-        new (&object->value) Native(std::move(value));
+        if constexpr (std::is_constructible_v<Native, Parts&&...>)
+            new (&object->value) Native(std::forward<Parts>(parts)...);
+        else
+            new (&object->value) Native{std::forward<Parts>(parts)...};
         new (&object->borrow) std::atomic<std::intptr_t>(0);
         object->owner_thread = current_thread_id();
         return self;
     }
-    // Wraps a native value into a new instance of the class itself.
-    static PyObject* wrap(Native value) { return wrap_of_type(type(), std::move(value)); }
+    template <class... Parts>
+    static PyObject* emplace(Parts&&... parts) { return emplace_of_type(type(), std::forward<Parts>(parts)...); }
+    // Wraps a native value into a new instance of `type`, or of the class itself.
+    static PyObject* wrap_of_type(PyTypeObject* type, Native value) { return emplace_of_type(type, std::move(value)); }
+    static PyObject* wrap(Native value) { return emplace_of_type(type(), std::move(value)); }
 
     // Read access to an immutable class's value: no flag involved.
     static const Native& value(PyObject* self) { return reinterpret_cast<Object*>(self)->value; }

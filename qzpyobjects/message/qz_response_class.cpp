@@ -111,7 +111,7 @@ PyObject* deserialize(PyObject*, const glue::Args<deserialize_sig>& args) {
     if (!args.convert(data)) return nullptr;
     auto parsed = RsQzResponse::deserialize(data);
     if (!parsed) return glue::raise(parsed.error());
-    return Class::wrap(ResponseState{std::move(*parsed), std::nullopt});
+    return Class::emplace(std::move(*parsed), std::nullopt);
 }
 
 constexpr auto try_header_sig = glue::static_method("_QZResponse", "try_deserialize_header", {"data"},
@@ -127,7 +127,7 @@ PyObject* try_deserialize_header(PyObject*, const glue::Args<try_header_sig>& ar
         if (parsed.error().kind() == qzfastobjects::common::WireError::Kind::Truncated) Py_RETURN_NONE;
         return glue::raise(parsed.error());
     }
-    PyObject* response = Class::wrap(ResponseState{std::move(parsed->message), std::nullopt});
+    PyObject* response = Class::emplace(std::move(parsed->message), std::nullopt);
     return header_probe_result(response, parsed->header_length, parsed->payload_mode, parsed->declared_length);
 }
 
