@@ -16,13 +16,6 @@ namespace {
 
 inline constexpr std::uint64_t kMaxPayload = std::numeric_limits<std::uint32_t>::max();
 
-// Adds `more` to `total`, refusing sums past what a QuicVarint can carry.
-bool grow(std::uint64_t& total, std::uint64_t more) {
-    if (more >= common::kQuicVarintLimit - total) return false;
-    total += more;
-    return true;
-}
-
 // Room for `more` bytes after what `out` holds. The capacity at least doubles when it must
 // grow, so maps written one after another into one buffer cost linear time.
 void reserve_more(Bytes& out, std::uint64_t more) {
@@ -80,10 +73,6 @@ FdmapPayloadWriter::FdmapPayloadWriter(std::size_t count, ByteSpan stored_count)
       count_(count),
       length_(stored_count.empty() ? common::quic_varint_size(count) : stored_count.size()) {}
 
-bool FdmapPayloadWriter::measure(std::size_t key_size, std::uint64_t value_size) {
-    return grow(length_, key_size + common::quic_varint_size(offset_)) && grow(offset_, value_size);
-}
-
 Result<void, WireError> FdmapPayloadWriter::begin(Bytes& out, bool header) {
     // A length of 0 is a count beyond every QuicVarint.
     if (length_ == 0 || !grow(length_, offset_) || (header && length_ > kMaxPayload))
@@ -98,19 +87,6 @@ Result<void, WireError> FdmapPayloadWriter::begin(Bytes& out, bool header) {
     else put(stored_count_);
     offset_ = 0;
     return {};
-}
-
-void FdmapPayloadWriter::put_key(ByteSpan key, std::uint64_t value_size) {
-    put(key);
-    at_ = common::put_quic_varint(at_, offset_);
-    offset_ += value_size;
-}
-
-void FdmapPayloadWriter::put(ByteSpan piece) {
-    assert(piece.size() <= static_cast<std::size_t>(end_ - at_));
-    if (piece.empty()) return;
-    std::memcpy(at_, piece.data(), piece.size());
-    at_ += piece.size();
 }
 
 Result<Bytes, WireError> encode_fdmap_payload(const Map& entries) {

@@ -14,6 +14,8 @@
 #include <span>
 
 #include "qzfastobjects/common/bytes.hpp"
+#include "qzfastobjects/common/quic_varint.hpp"
+#include "qzfastobjects/common/short_copy.hpp"
 #include "qzfastobjects/fdmap/fdmap_error.hpp"
 #include "qzfastobjects/serialization/value.hpp"
 
@@ -61,17 +63,34 @@ public:
     FdmapPayloadWriter(std::size_t count, ByteSpan stored_count);
 
     // One entry, in directory order. False when an offset would pass 2^62 - 1.
-    bool measure(std::size_t key_size, std::uint64_t value_size);
+    bool measure(std::size_t key_size, std::uint64_t value_size) {
+        return grow(length_, key_size + common::quic_varint_size(offset_)) && grow(offset_, value_size);
+    }
     // Once every entry is measured: makes room in `out` and writes the extension header
     // (when `header`) and the count. TooLarge when the payload cannot be written.
     Result<void, WireError> begin(Bytes& out, bool header);
     // Then each key, which is followed by its offset, and then the value region.
-    void put_key(ByteSpan key, std::uint64_t value_size);
-    void put(ByteSpan piece);
+    void put_key(ByteSpan key, std::uint64_t value_size) {
+        put(key);
+        at_ = common::put_quic_varint(at_, offset_);
+        offset_ += value_size;
+    }
+    void put(ByteSpan piece) {
+        assert(piece.size() <= static_cast<std::size_t>(end_ - at_));
+        common::copy_bytes(at_, piece.data(), piece.size());
+        at_ += piece.size();
+    }
     // Whether the pieces filled the payload exactly, as the measured sizes promised.
     bool filled() const { return at_ == end_; }
 
 private:
+    // Adds `more` to `total`, refusing sums past what a QuicVarint can carry.
+    static bool grow(std::uint64_t& total, std::uint64_t more) {
+        if (more >= common::kQuicVarintLimit - total) return false;
+        total += more;
+        return true;
+    }
+
     ByteSpan stored_count_;
     std::size_t count_;
     std::uint64_t length_;

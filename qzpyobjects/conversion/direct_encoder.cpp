@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "qzfastobjects/common/short_copy.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
 #include "qzfastobjects/serialization/scratch_buffer.hpp"
@@ -26,40 +27,8 @@ namespace wire = ser::wire;
 using glue::Ref;
 using Outcome = DirectOutcome;
 
-// Dict keys and most short strings: a few fixed-size moves inside [from, from + n) cost
-// less than a call to memcpy.
-constexpr std::size_t kShortCopy = 64;
-inline void copy_short(std::uint8_t* to, const char* from, std::size_t n) {
-    if (n >= 32) {
-        std::uint8_t head[32], tail[32];
-        std::memcpy(head, from, 32);
-        std::memcpy(tail, from + n - 32, 32);
-        std::memcpy(to, head, 32);
-        std::memcpy(to + n - 32, tail, 32);
-    } else if (n >= 16) {
-        std::uint8_t head[16], tail[16];
-        std::memcpy(head, from, 16);
-        std::memcpy(tail, from + n - 16, 16);
-        std::memcpy(to, head, 16);
-        std::memcpy(to + n - 16, tail, 16);
-    } else if (n >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
-    } else if (n >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
-    } else if (n != 0) {
-        to[0] = static_cast<std::uint8_t>(from[0]);
-        to[n / 2] = static_cast<std::uint8_t>(from[n / 2]);
-        to[n - 1] = static_cast<std::uint8_t>(from[n - 1]);
-    }
-}
+using qzfastobjects::common::copy_short;
+using qzfastobjects::common::kShortCopy;
 
 // Containers are walked through borrowed references: nothing can drop them while no Python
 // code runs, and only generic() runs any. So the containers being walked are kept on a path
