@@ -124,12 +124,16 @@ def speed(rounds):
           f"ratio {best['whole'] / best['header-first']:>5.2f}  goal >= 0.90")
 
 
-def resident_kib():
+def status_kib(field):
     with open("/proc/self/status") as status:
         for line in status:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
-    raise RuntimeError("no VmRSS")
+    raise RuntimeError("no " + field)
+
+
+def resident_kib():
+    return status_kib("VmRSS")
 
 
 def reset_peak():
@@ -138,11 +142,7 @@ def reset_peak():
 
 
 def peak_kib():
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmHWM")
+    return status_kib("VmHWM")
 
 
 def memory_child():

@@ -10,33 +10,27 @@ namespace qzfastobjects::common {
 
 inline constexpr std::size_t kShortCopy = 64;
 
+// Copies n bytes, N <= n <= 2N, as two possibly overlapping moves of N bytes.
+template <std::size_t N>
+inline void copy_ends(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    std::uint8_t head[N], tail[N];
+    std::memcpy(head, from, N);
+    std::memcpy(tail, from + n - N, N);
+    std::memcpy(to, head, N);
+    std::memcpy(to + n - N, tail, N);
+}
+
 // Copies n bytes, n at most kShortCopy.
 inline void copy_short(std::uint8_t* to, const void* source, std::size_t n) {
     const auto* from = static_cast<const std::uint8_t*>(source);
     if (n >= 32) {
-        std::uint8_t head[32], tail[32];
-        std::memcpy(head, from, 32);
-        std::memcpy(tail, from + n - 32, 32);
-        std::memcpy(to, head, 32);
-        std::memcpy(to + n - 32, tail, 32);
+        copy_ends<32>(to, from, n);
     } else if (n >= 16) {
-        std::uint8_t head[16], tail[16];
-        std::memcpy(head, from, 16);
-        std::memcpy(tail, from + n - 16, 16);
-        std::memcpy(to, head, 16);
-        std::memcpy(to + n - 16, tail, 16);
+        copy_ends<16>(to, from, n);
     } else if (n >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
+        copy_ends<8>(to, from, n);
     } else if (n >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
+        copy_ends<4>(to, from, n);
     } else if (n != 0) {
         to[0] = from[0];
         to[n / 2] = from[n / 2];
