@@ -23,7 +23,10 @@ public:
         view_ = *owner;
         owner_ = std::move(owner);
     }
-    static SharedBytes copy_of(ByteSpan bytes) { return SharedBytes(Bytes(bytes.begin(), bytes.end())); }
+    // A copy in one allocation.
+    static SharedBytes copy_of(ByteSpan bytes) {
+        return filled(bytes.size(), [&](std::uint8_t* out) { std::memcpy(out, bytes.data(), bytes.size()); });
+    }
     // `n` bytes written by `fill(std::uint8_t* out)` into memory not touched before, so a
     // large buffer costs its pages only as they are written.
     template <class Fill>

@@ -6,8 +6,12 @@
 
 namespace qzfastobjects::cookies {
 
-Cookies::Cookies(Bytes bytes) {
-    if (!bytes.empty()) bytes_ = std::make_shared<const Bytes>(std::move(bytes));
+Cookies::Cookies(Bytes bytes) : bytes_(std::move(bytes)) {}
+
+Cookies Cookies::copy_of(ByteSpan bytes) {
+    Cookies store;
+    store.bytes_ = common::SharedBytes::copy_of(bytes);
+    return store;
 }
 
 typed::DictView Cookies::view() const {

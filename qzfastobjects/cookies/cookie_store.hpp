@@ -4,11 +4,11 @@
 // walks them again. Copying a store shares the buffer; an edit builds new bytes and
 // assigns a new store, so other copies keep what they had.
 
-#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "qzfastobjects/common/bytes.hpp"
+#include "qzfastobjects/common/shared_bytes.hpp"
 #include "qzfastobjects/cookies/cookie_errors.hpp"
 #include "qzfastobjects/serialization/value.hpp"
 #include "qzfastobjects/typed/dict_view.hpp"
@@ -26,10 +26,13 @@ public:
     // Takes the bytes over as the shared buffer; empty bytes hold no cookies.
     explicit Cookies(Bytes bytes);
 
-    ByteSpan bytes() const { return bytes_ ? ByteSpan(*bytes_) : ByteSpan(); }
+    // A copy of `bytes`, in one allocation; empty bytes hold no cookies.
+    static Cookies copy_of(ByteSpan bytes);
+
+    ByteSpan bytes() const { return bytes_.span(); }
     bool empty() const { return bytes().empty(); }
     // Whether both stores hold the very same buffer (copies of one store do).
-    bool shares_bytes_with(const Cookies& other) const { return bytes_ == other.bytes_; }
+    bool shares_bytes_with(const Cookies& other) const { return bytes_.owner() == other.bytes_.owner(); }
 
     // A view of the whole map, borrowing this store's bytes (keep the store alive while it
     // is used). Empty bytes, and bytes that form no map view, give the empty map: listings
@@ -42,7 +45,7 @@ public:
     Result<std::optional<Value>, WireError> field(std::string_view key) const;
 
 private:
-    std::shared_ptr<const Bytes> bytes_;
+    common::SharedBytes bytes_;
 };
 
 }  // namespace qzfastobjects::cookies

@@ -25,7 +25,7 @@ Result<std::optional<ByteSpan>, WireError> whole_frame_body(ByteSpan frame, fram
 
 body::TempDataObject packed_body(const std::optional<ByteSpan>& bytes) {
     if (!bytes) return body::TempDataObject::empty();
-    return body::TempDataObject::raw(common::Bytes(bytes->begin(), bytes->end()));
+    return body::TempDataObject::raw(common::SharedBytes::copy_of(*bytes));
 }
 
 Result<cookies::Cookies, WireError> read_cookie_section(const std::optional<ByteSpan>& section, ParseScope scope) {
@@ -35,7 +35,7 @@ Result<cookies::Cookies, WireError> read_cookie_section(const std::optional<Byte
             return Unexpected(WireError::invalid(kTruncatedCookieSection));
         return Unexpected(checked.error());
     }
-    return cookies::Cookies(common::Bytes(section->begin(), section->end()));
+    return cookies::Cookies::copy_of(*section);
 }
 
 }  // namespace qzfastobjects::message
