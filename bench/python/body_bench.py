@@ -12,10 +12,10 @@
 Run: PYTHONPATH=build/python python3 bench/python/body_bench.py
 """
 import random
-import time
 import timeit
 
 import _qzobjects as qz
+from interleaved import interleaved
 
 
 def document():
@@ -53,13 +53,6 @@ def best(fn, number, repeat=7):
     return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
 
 
-def per_call(fn, calls):
-    start = time.perf_counter()
-    for _ in range(calls):
-        fn()
-    return (time.perf_counter() - start) / calls
-
-
 def stp_case(rounds=15, calls=2000):
     doc = document()
     packed = qz.msgpack_encode(doc)
@@ -73,10 +66,7 @@ def stp_case(rounds=15, calls=2000):
         "STPContainer.deserialize(data).payload": lambda: qz.STPContainer.deserialize(wire).payload,
         "TempDataObject.deserialize(data, True).payload": lambda: qz.TempDataObject.deserialize(wire, True).payload,
     }
-    best = dict.fromkeys(cases, float("inf"))
-    for _ in range(rounds):
-        for name, fn in cases.items():
-            best[name] = min(best[name], per_call(fn, calls))
+    best = interleaved({name: (fn, calls) for name, fn in cases.items()}, rounds)
     print(f"STP, document of {len(packed)} bytes packed ({len(wire)} as a container)")
     for name, base, goal in [("STPContainer(doc).serialize()", "msgpack_encode", "<= 1.15"),
                              ("TempDataObject.STP(doc).serialize()", "msgpack_encode", "<= 1.15"),

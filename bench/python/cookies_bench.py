@@ -15,9 +15,9 @@ its goal:
 """
 import argparse
 import sys
-import time
 
 import _qzobjects as qz
+from interleaved import interleaved
 
 SMALL, LARGE = 100, 16000
 
@@ -38,21 +38,6 @@ def cookie_map(n):
         else:
             fields["tags-%d" % i] = ["a", "b", i]
     return fields
-
-
-def per_call(fn, calls):
-    start = time.perf_counter()
-    for _ in range(calls):
-        fn()
-    return (time.perf_counter() - start) / calls
-
-
-def measure(cases, rounds):
-    best = dict.fromkeys(cases, float("inf"))
-    for _ in range(rounds):
-        for name, (fn, calls) in cases.items():
-            best[name] = min(best[name], per_call(fn, calls))
-    return best
 
 
 def main():
@@ -85,7 +70,7 @@ def main():
         "rebuild": (rebuild, 1000),
         "Cookies(dict) 50": (lambda: qz.Cookies(edited), 1000),
     }
-    best = measure(cases, args.rounds)
+    best = interleaved(cases, args.rounds)
     us = {name: t * 1e6 for name, t in best.items()}
     per_entry_small = us["Cookies(dict) 100"] / SMALL
     per_entry_large = us["Cookies(dict) 16000"] / LARGE

@@ -19,9 +19,9 @@ import argparse
 import os
 import subprocess
 import sys
-import time
 
 import _qzobjects as qz
+from interleaved import interleaved
 
 COOKIES = {"session": "s" * 32, "user": 1234567, "lang": "ru", "theme": "dark", "flag": True,
            "prefs": {"a": 1, "b": 2}, "tags": ["x", "y"], "ts": 1700000000, "ratio": 0.5, "origin": "a.core"}
@@ -63,21 +63,6 @@ def response_fields():
 
 BIG_REQUEST = qz.QZRequest("post", URL, payload=qz.TempDataObject.ITP("raw", BIG, 0, (0, 0, 0, 0)),
                            cookies=COOKIES)
-
-
-def per_call(fn, calls):
-    start = time.perf_counter()
-    for _ in range(calls):
-        fn()
-    return (time.perf_counter() - start) / calls
-
-
-def interleaved(cases, rounds):
-    best = {name: float("inf") for name in cases}
-    for _ in range(rounds):
-        for name, (fn, calls) in cases.items():
-            best[name] = min(best[name], per_call(fn, calls))
-    return best
 
 
 def frames_stream(count):

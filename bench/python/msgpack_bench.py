@@ -17,6 +17,7 @@ import sys
 import time
 
 import _qzobjects as qz
+from interleaved import interleaved
 
 GOALS = {"dict50": (0.30, 0.55), "tree": (0.38, 1.00), "list10k": (0.33, 0.85)}
 
@@ -33,13 +34,6 @@ CLOCKS = {"wall": time.perf_counter, "cpu": time.thread_time}
 clock = CLOCKS["wall"]
 
 
-def per_call(fn, calls):
-    start = clock()
-    for _ in range(calls):
-        fn()
-    return (clock() - start) / calls
-
-
 def measure(doc, calls, rounds):
     packed = qz.msgpack_encode(doc)
     pickled = pickle.dumps(doc, protocol=5)
@@ -47,10 +41,7 @@ def measure(doc, calls, rounds):
         raise SystemExit("a codec does not give the document back")
     codecs = {"qz encode": lambda: qz.msgpack_encode(doc), "pickle dumps": lambda: pickle.dumps(doc, protocol=5),
               "qz decode": lambda: qz.msgpack_decode(packed), "pickle loads": lambda: pickle.loads(pickled)}
-    best = dict.fromkeys(codecs, float("inf"))
-    for _ in range(rounds):
-        for name, fn in codecs.items():
-            best[name] = min(best[name], per_call(fn, calls))
+    best = interleaved({name: (fn, calls) for name, fn in codecs.items()}, rounds, clock)
     return len(packed), best
 
 
