@@ -128,8 +128,10 @@ public:
     template <class... Parts>
     static PyObject* emplace(Parts&&... parts) { return emplace_of_type(type(), std::forward<Parts>(parts)...); }
     // Wraps a native value into a new instance of `type`, or of the class itself.
-    static PyObject* wrap_of_type(PyTypeObject* type, Native value) { return emplace_of_type(type, std::move(value)); }
-    static PyObject* wrap(Native value) { return emplace_of_type(type(), std::move(value)); }
+    static PyObject* wrap_of_type(PyTypeObject* type, Native&& value) { return emplace_of_type(type, std::move(value)); }
+    static PyObject* wrap_of_type(PyTypeObject* type, const Native& value) { return emplace_of_type(type, value); }
+    static PyObject* wrap(Native&& value) { return emplace_of_type(type(), std::move(value)); }
+    static PyObject* wrap(const Native& value) { return emplace_of_type(type(), value); }
 
     // Read access to an immutable class's value: no flag involved.
     static const Native& value(PyObject* self) { return reinterpret_cast<Object*>(self)->value; }
