@@ -23,6 +23,11 @@ import sys
 import _qzobjects as qz
 from interleaved import interleaved
 
+# The tests' helper for the value of an awaitable that is complete when handed out.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "qzpyobjects",
+                                "support"))
+from streaming_helpers import resolve  # noqa: E402
+
 COOKIES = {"session": "s" * 32, "user": 1234567, "lang": "ru", "theme": "dark", "flag": True,
            "prefs": {"a": 1, "b": 2}, "tags": ["x", "y"], "ts": 1700000000, "ratio": 0.5, "origin": "a.core"}
 BODY = {"items": [{"id": i, "name": "item-%d" % i, "price": i * 1.25} for i in range(20)], "note": "n" * 100}
@@ -31,18 +36,9 @@ URL = qz.Url(URL_TEXT)
 BIG = bytes(range(256)) * 4096  # 1 MiB
 
 
-def ready(awaitable):
-    step = awaitable.__await__()
-    try:
-        next(step)
-    except StopIteration as stop:
-        return stop.value
-    raise AssertionError("not ready")
-
-
 def request_round_trip():
     frame = qz.QZRequest("post", URL, payload=BODY, cookies=COOKIES).serialize()
-    return ready(qz.QZRequest.deserialize(frame).payload)
+    return resolve(qz.QZRequest.deserialize(frame).payload)
 
 
 def request_fields():
@@ -53,7 +49,7 @@ def request_fields():
 
 def response_round_trip():
     frame = qz._QZResponse("ok", payload=BODY, cookies=COOKIES).serialize()
-    return ready(qz._QZResponse.deserialize(frame).payload)
+    return resolve(qz._QZResponse.deserialize(frame).payload)
 
 
 def response_fields():
@@ -142,7 +138,7 @@ def memory_child():
     base = resident_kib()
     parsed = qz.QZRequest.deserialize(frame)
     del frame
-    read = ready(parsed.payload)
+    read = resolve(parsed.payload)
     held = resident_kib() - base
     del read
     kept = resident_kib() - base

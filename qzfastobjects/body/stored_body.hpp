@@ -4,7 +4,6 @@
 // them rather than a copy.
 
 #include <cstdint>
-#include <cstring>
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/common/result.hpp"
@@ -24,8 +23,7 @@ inline common::Result<common::SharedBytes, common::WireError> stored_body(common
     if (payload.is_owned()) return common::SharedBytes(std::move(payload).take());
     const common::ByteSpan bytes = payload.bytes();
     if (source != nullptr) return source->slice(bytes);
-    // One allocation for the count and the bytes, rather than a vector and then its owner.
-    return common::SharedBytes::filled(bytes.size(), [&](std::uint8_t* out) { std::memcpy(out, bytes.data(), bytes.size()); });
+    return common::SharedBytes::copy_of(bytes);
 }
 
 // The payload of an STP or DMP read from the wire, its value checked now or left to the

@@ -31,7 +31,7 @@ RsFileObject RsFileObject::from_bytes(FileBytes data, std::string intype_name) {
 }
 
 body::TempDataObject RsFileObject::to_tdo() const {
-    return body::TempDataObject(body::Itp::make(intype, common::Bytes(data.begin(), data.end())));
+    return body::TempDataObject(body::Itp::make(intype, common::SharedBytes::copy_of(data)));
 }
 
 }  // namespace qzfastobjects::file
