@@ -23,11 +23,11 @@ bool is_plain_value(PyObject* payload) {
            PyFloat_CheckExact(payload) || PyBool_Check(payload);
 }
 
-// The type's slot answers first, so an ordinary payload costs no failed lookup and no
-// AttributeError; only a type without the slot is asked for the attribute. There only a
-// missing attribute means "not a source": anything else the lookup raises is the caller's.
+// A source is whatever has an attribute `__aiter__`, looked up as Python looks it up (a
+// class property, `__getattr__` and `__getattribute__` all take part), so only a missing
+// attribute means "not a source" and anything else the lookup raises is the caller's.
+// The plain value types cannot carry the attribute and are asked nothing.
 int has_aiter(PyObject* payload) {
-    if (PyType_GetSlot(Py_TYPE(payload), Py_am_aiter) != nullptr) return 1;
     if (is_plain_value(payload)) return 0;
     Ref found = Ref::steal(PyObject_GetAttrString(payload, "__aiter__"));
     if (found) return 1;

@@ -117,17 +117,6 @@ class ConstructionTest(unittest.TestCase):
         with self.assertRaises(Exception):  # not a source: a body of an unsupported value
             req(payload=Quiet())
 
-    def test_the_type_slot_answers_before_any_attribute_lookup(self):
-        class Guarded:
-            def __aiter__(self):
-                return self
-
-            def __getattribute__(self, name):
-                raise RuntimeError("looked up " + name)
-
-        self.assertTrue(req(payload=Guarded()).is_streaming)
-        self.assertFalse(req(payload={"k": [1]}).is_streaming)
-
     def test_origin_argument_is_dropped(self):
         r = req(origin="somewhere")
         self.assertIsNone(r.origin)
