@@ -29,6 +29,26 @@ bool is_trivial_stp_bytes(ByteSpan bytes) {
 
 }  // namespace
 
+namespace {
+
+bool compressed(const std::optional<CompressionInfo>& compression) { return compression && compression->on != 0; }
+
+// Whether the container's wire form is compressed, and so worth keeping once made.
+struct IsCompressed {
+    bool operator()(const TempDataObject::Empty&) const { return false; }
+    bool operator()(const TempDataObject::Raw&) const { return false; }
+    bool operator()(const Itp& itp) const { return itp.effective_compression().on != 0; }
+    bool operator()(const FatManifest& fat) const { return compressed(fat.compression()); }
+    template <class T>
+    bool operator()(const T& container) const { return compressed(container.compression); }
+};
+
+}  // namespace
+
+TempDataObject::TempDataObject(Held held) : held_(std::move(held)) {
+    if (std::visit(IsCompressed{}, held_)) wire_cache_ = std::make_shared<const WireCache>();
+}
+
 TempDataObject TempDataObject::raw(SharedBytes bytes) { return TempDataObject(Held(Raw{std::move(bytes)})); }
 
 Result<TempDataObject, WireError> TempDataObject::dmp(std::string schema_name, PackedValue payload, std::uint64_t version,
@@ -44,16 +64,15 @@ Result<TempDataObject, WireError> TempDataObject::fat_manifest(container::FatMan
 namespace {
 
 // `source`, when given, holds `bytes` and lends them to the payloads stored as is.
-Result<TempDataObject::Held, WireError> parse_container(ByteSpan bytes, const SharedBytes* source,
-                                                        ValueCheck check = ValueCheck::WhenRead) {
+Result<TempDataObject::Held, WireError> parse_container(ByteSpan bytes, const SharedBytes* source) {
     using Held = TempDataObject::Held;
     if (bytes.size() < 2) return Unexpected(WireError::truncated());
     switch (static_cast<ContainerKind>(common::get_be(bytes.data(), 2))) {
         case ContainerKind::Itp: return Held(QZ_TRY(source ? Itp::decode_shared(*source) : Itp::decode(bytes)));
-        case ContainerKind::Stp: return Held(QZ_TRY(source ? Stp::decode_shared(*source, check) : Stp::decode(bytes)));
+        case ContainerKind::Stp: return Held(QZ_TRY(source ? Stp::decode_shared(*source) : Stp::decode(bytes)));
         case ContainerKind::Vfsd: return Held(QZ_TRY(Vfsd::decode(bytes)));
         case ContainerKind::Fat: return Held(QZ_TRY(FatManifest::decode(bytes)));
-        case ContainerKind::Dmp: return Held(QZ_TRY(source ? Dmp::decode_shared(*source, check) : Dmp::decode(bytes)));
+        case ContainerKind::Dmp: return Held(QZ_TRY(source ? Dmp::decode_shared(*source) : Dmp::decode(bytes)));
     }
     return Unexpected(WireError::invalid("Invalid TempDataObject data"));
 }
@@ -73,7 +92,35 @@ Result<TempDataObject, WireError> TempDataObject::deserialize(SharedBytes bytes,
     return from_shared(bytes);
 }
 
+namespace {
+
+SharedBytes joined(WireParts parts) {
+    return parts.tail.empty() ? SharedBytes(std::move(parts.head)) : SharedBytes(parts.joined());
+}
+
+}  // namespace
+
+Result<WireParts, WireError> TempDataObject::parts_made_now() const {
+    return std::visit(Overloaded{
+                          [](const Empty&) -> Result<WireParts, WireError> { return WireParts{}; },
+                          [](const Raw& raw) -> Result<WireParts, WireError> { return WireParts{{}, raw.bytes}; },
+                          [](const auto& container) { return wire_parts_of(container); },
+                      },
+                      held_);
+}
+
+const Result<SharedBytes, WireError>& TempDataObject::kept_wire() const {
+    return wire_cache_->get([&]() -> Result<SharedBytes, WireError> { return joined(QZ_TRY(parts_made_now())); });
+}
+
+Result<void, WireError> TempDataObject::prepare_wire() const {
+    if (!wire_cache_) return {};
+    if (const auto& kept = kept_wire(); !kept) return Unexpected(kept.error());
+    return {};
+}
+
 Result<WireBytes, WireError> TempDataObject::to_wire() const {
+    if (wire_cache_) return WireBytes::lent(QZ_TRY(wire_parts()).tail);
     return std::visit(Overloaded{
                           [](const Empty&) -> Result<WireBytes, WireError> { return WireBytes::none(); },
                           [](const Raw& raw) -> Result<WireBytes, WireError> { return WireBytes::lent(raw.bytes); },
@@ -85,12 +132,10 @@ Result<WireBytes, WireError> TempDataObject::to_wire() const {
 }
 
 Result<WireParts, WireError> TempDataObject::wire_parts() const {
-    return std::visit(Overloaded{
-                          [](const Empty&) -> Result<WireParts, WireError> { return WireParts{}; },
-                          [](const Raw& raw) -> Result<WireParts, WireError> { return WireParts{{}, raw.bytes}; },
-                          [](const auto& container) { return wire_parts_of(container); },
-                      },
-                      held_);
+    if (!wire_cache_) return parts_made_now();
+    const auto& kept = kept_wire();
+    if (!kept) return Unexpected(kept.error());
+    return WireParts{{}, kept->span()};
 }
 
 std::size_t TempDataObject::payload_work() const {
@@ -135,10 +180,24 @@ std::optional<ContainerKind> TempDataObject::kind() const {
                       held_);
 }
 
-Result<bool, WireError> TempDataObject::unpack_in_place(ValueCheck check) {
+Result<bool, WireError> TempDataObject::unpack_in_place() {
     if (is_empty()) return false;
-    if (const auto* raw = get_if<Raw>()) held_ = QZ_TRY(parse_container(raw->bytes, &raw->bytes, check));
+    if (is_raw()) *this = QZ_TRY(unpacked_copy());
     return true;
+}
+
+Result<TempDataObject, WireError> TempDataObject::unpacked_copy() const {
+    const auto* raw = get_if<Raw>();
+    if (raw == nullptr) return *this;
+    return TempDataObject(QZ_TRY(parse_container(raw->bytes, &raw->bytes)));
+}
+
+void TempDataObject::commit_unpacked(const TempDataObject& before, TempDataObject unpacked) {
+    const auto* now = get_if<Raw>();
+    const auto* then = before.get_if<Raw>();
+    if (now == nullptr || then == nullptr) return;
+    if (now->bytes.data() != then->bytes.data() || now->bytes.size() != then->bytes.size()) return;
+    *this = std::move(unpacked);
 }
 
 }  // namespace qzfastobjects::body

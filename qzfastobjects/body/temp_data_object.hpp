@@ -2,8 +2,12 @@
 // The body of a request or response held in memory: one of the five containers, no body,
 // or the bytes of a container not parsed yet (Raw). A Raw body becomes its container the
 // first time it is unpacked in place and stays so; a failed unpacking leaves it Raw.
+// Bodies are immutable once made: copies share their bytes, and a compressed container's
+// wire form, made once, is shared by every copy too.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -45,6 +49,21 @@ inline std::size_t payload_work_of(const Dmp& dmp) { return dmp.payload.shared()
 inline std::size_t payload_work_of(const Vfsd&) { return 0; }
 inline std::size_t payload_work_of(const FatManifest&) { return 0; }
 
+// The wire form of a compressed container, made on first use and kept: compressing a large
+// body again for every size or frame asked of it would cost far more than the memory.
+class WireCache {
+public:
+    template <class Make>
+    const Result<SharedBytes, WireError>& get(Make&& make) const {
+        std::call_once(once_, [&] { made_.emplace(std::forward<Make>(make)()); });
+        return *made_;
+    }
+
+private:
+    mutable std::once_flag once_;
+    mutable std::optional<Result<SharedBytes, WireError>> made_;
+};
+
 class TempDataObject {
 public:
     struct Empty {
@@ -59,11 +78,11 @@ public:
     using Held = std::variant<Stp, Itp, Vfsd, FatManifest, Dmp, Empty, Raw>;
 
     TempDataObject() : held_(Empty{}) {}
-    TempDataObject(Stp stp) : held_(std::move(stp)) {}
-    TempDataObject(Itp itp) : held_(std::move(itp)) {}
-    TempDataObject(Vfsd vfsd) : held_(std::move(vfsd)) {}
-    TempDataObject(FatManifest fat) : held_(std::move(fat)) {}
-    TempDataObject(Dmp dmp) : held_(std::move(dmp)) {}
+    TempDataObject(Stp stp) : TempDataObject(Held(std::move(stp))) {}
+    TempDataObject(Itp itp) : TempDataObject(Held(std::move(itp))) {}
+    TempDataObject(Vfsd vfsd) : TempDataObject(Held(std::move(vfsd))) {}
+    TempDataObject(FatManifest fat) : TempDataObject(Held(std::move(fat))) {}
+    TempDataObject(Dmp dmp) : TempDataObject(Held(std::move(dmp))) {}
 
     static TempDataObject empty() { return TempDataObject(); }
     static TempDataObject raw(SharedBytes bytes);
@@ -83,11 +102,15 @@ public:
     // Raw bytes, which cannot fail; with `unpack` the parsed container instead.
     static Result<TempDataObject, WireError> deserialize(SharedBytes bytes, bool unpack);
 
-    // None for Empty, Raw bytes lent unchanged and unchecked, else the container encoded.
+    // None for Empty, Raw bytes lent unchanged and unchecked, a compressed container's kept
+    // wire form lent, else the container encoded.
     Result<WireBytes, WireError> to_wire() const;
-    // The same bytes as a small head and a tail lent by the body, for writers that copy each
-    // byte of a large body once; empty parts for Empty.
+    // The same bytes as a small head and a tail lent by the body (or by its kept wire form),
+    // for writers that copy each byte of a large body once; empty parts for Empty.
     Result<WireParts, WireError> wire_parts() const;
+    // Makes a compressed container's wire form now, so that a caller can pay for it where
+    // other threads may run; every later wire_parts of this body or a copy reuses it.
+    Result<void, WireError> prepare_wire() const;
     // to_wire as owned bytes (Raw bytes copied); none for Empty.
     Result<std::optional<Bytes>, WireError> to_bytes() const;
 
@@ -107,22 +130,31 @@ public:
 
     // Parses Raw bytes into their container, in place. True when a container is held
     // afterwards, false for Empty. On error the body stays Raw and unchanged.
-    // With ValueCheck::ByDecoder an STP or DMP value is left for its reader to check.
-    Result<bool, WireError> unpack_in_place(ValueCheck check = ValueCheck::WhenRead);
+    Result<bool, WireError> unpack_in_place();
+    // unpack_in_place in two steps, for holders that must not be held while the work runs:
+    // a copy of this body unpacked (Raw bytes parsed, nothing stored; any other body as it
+    // is), then commit_unpacked(before, copy), which stores the copy only while this body
+    // still holds the very Raw bytes `before` held: a body replaced meanwhile stays replaced.
+    Result<TempDataObject, WireError> unpacked_copy() const;
+    void commit_unpacked(const TempDataObject& before, TempDataObject unpacked);
 
-    void set_raw(SharedBytes bytes) { held_ = Raw{std::move(bytes)}; }
-    void set_container(TempDataObject other) { held_ = std::move(other.held_); }
+    void set_raw(SharedBytes bytes) { *this = raw(std::move(bytes)); }
+    void set_container(TempDataObject other) { *this = std::move(other); }
 
     const Held& held() const { return held_; }
     template <class T>
     const T* get_if() const { return std::get_if<T>(&held_); }
 
-    friend bool operator==(const TempDataObject&, const TempDataObject&) = default;
+    friend bool operator==(const TempDataObject& a, const TempDataObject& b) { return a.held_ == b.held_; }
 
 private:
-    explicit TempDataObject(Held held) : held_(std::move(held)) {}
+    explicit TempDataObject(Held held);
+    Result<WireParts, WireError> parts_made_now() const;
+    // The wire form kept in wire_cache_, made on first call.
+    const Result<SharedBytes, WireError>& kept_wire() const;
 
     Held held_;
+    std::shared_ptr<const WireCache> wire_cache_;  // only for a compressed container
 };
 
 }  // namespace qzfastobjects::body

@@ -44,12 +44,22 @@ TempDataObject Payload::into_tdo() && {
     return TempDataObject::empty();
 }
 
-Result<const TempDataObject*, WireError> Payload::unpacked(body::ValueCheck check) {
+Result<const TempDataObject*, WireError> Payload::unpacked() {
     take_stream_bytes();
     auto* body = std::get_if<TempDataObject>(&held_);
     if (body == nullptr) return static_cast<const TempDataObject*>(nullptr);
-    const bool held = QZ_TRY(body->unpack_in_place(check));
+    const bool held = QZ_TRY(body->unpack_in_place());
     return held ? body : nullptr;
+}
+
+std::optional<TempDataObject> Payload::eager_copy() {
+    take_stream_bytes();
+    const TempDataObject* body = eager();
+    return body ? std::optional<TempDataObject>(*body) : std::nullopt;
+}
+
+void Payload::commit_unpacked(const TempDataObject& before, TempDataObject unpacked) {
+    if (auto* body = std::get_if<TempDataObject>(&held_)) body->commit_unpacked(before, std::move(unpacked));
 }
 
 Result<std::optional<std::size_t>, WireError> wire_payload_size(const Payload& payload) {

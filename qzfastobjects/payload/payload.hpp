@@ -41,9 +41,12 @@ public:
 
     // Unpacks an Eager body in place and lends it: null for Empty and for a stream still
     // running; the container decoder's error otherwise (the body then stays Raw).
-    Result<const TempDataObject*, WireError> unpacked(body::ValueCheck check = body::ValueCheck::WhenRead);
-    // Puts back the body a failed reading of an unchecked value began from.
-    void restore(Payload before) { held_ = std::move(before.held_); }
+    Result<const TempDataObject*, WireError> unpacked();
+    // The Eager body, a stream that has ended gathered first (take_stream_bytes): a copy
+    // sharing its bytes, for work done without holding this payload; none for a stream.
+    std::optional<TempDataObject> eager_copy();
+    // TempDataObject::commit_unpacked on an Eager body; a stream is left as it is.
+    void commit_unpacked(const TempDataObject& before, TempDataObject unpacked);
 
 private:
     using Shared = std::shared_ptr<PayloadStreamState>;
@@ -52,8 +55,8 @@ private:
     std::variant<TempDataObject, Shared> held_;
 };
 
-// The length of the body's wire bytes, measured without writing its payload; none for an
-// Empty body; the encoder's error for a body that cannot be written. A stream: Invalid
+// The length of the body's wire bytes: a payload stored as is is measured, not copied; a
+// compressed one is compressed (once: the body keeps its wire form). None for an Empty body; the encoder's error for a body that cannot be written. A stream: Invalid
 // "stream payload must be sent via serialize_header + streaming, not serialize()".
 Result<std::optional<std::size_t>, WireError> wire_payload_size(const Payload& payload);
 

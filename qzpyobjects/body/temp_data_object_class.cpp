@@ -1,5 +1,7 @@
 #include "qzpyobjects/body/temp_data_object_class.hpp"
 
+#include "qzpyobjects/body/unpack_outside.hpp"
+
 #include <variant>
 
 #include "qzpyobjects/container/container_args.hpp"
@@ -126,20 +128,6 @@ PyObject* serialize(PyObject* self) {
     return container::planned_bytes(held->payload_work(), [&] { return held->wire_parts(); });
 }
 
-// The container held after unpacking Raw bytes in place; nullptr with the error set on a
-// refused borrow or a failed unpacking (the body then stays as it was).
-const TempDataObject* unpacked(glue::Borrow<TempDataObject>& held,
-                               qzfastobjects::body::ValueCheck check = qzfastobjects::body::ValueCheck::WhenRead) {
-    if (!held) return nullptr;
-    auto unpacking =
-        glue::heavy_work(held->is_raw() ? held->payload_work() : 0, [&] { return held->unpack_in_place(check); });
-    if (!unpacking) {
-        glue::raise(unpacking.error());
-        return nullptr;
-    }
-    return &*held;
-}
-
 struct ContainerToPy {
     PyObject* operator()(const TempDataObject::Empty&) const { return Py_NewRef(Py_None); }
     PyObject* operator()(const TempDataObject::Raw&) const { return Py_NewRef(Py_None); }  // unpacked before
@@ -147,27 +135,18 @@ struct ContainerToPy {
     PyObject* operator()(const Native& held) const { return container_to_py(held); }
 };
 
+TempDataObject& the_body(TempDataObject& body) { return body; }
+
 PyObject* get_container(PyObject* self) {
-    auto held = Class::borrow_exclusive(self);
-    const TempDataObject* body = unpacked(held);
-    return body ? std::visit(ContainerToPy{}, body->held()) : nullptr;
+    return read_unpacked<Class>(self, the_body, [](const TempDataObject* body) {
+        return std::visit(ContainerToPy{}, body->held());
+    });
 }
 
-// Received bytes have their value checked by the decoder that reads it, in one pass; a value
-// it refuses leaves the body packed, as a failed unpacking does.
 PyObject* get_payload(PyObject* self) {
-    auto held = Class::borrow_exclusive(self);
-    if (!held) return nullptr;
-    const bool received = held->is_raw();
-    TempDataObject before = received ? *held : TempDataObject();
-    const TempDataObject* body =
-        unpacked(held, received ? qzfastobjects::body::ValueCheck::ByDecoder : qzfastobjects::body::ValueCheck::WhenRead);
-    if (!body) return nullptr;
-    bool bad_value = false;
-    PyObject* value = container::body_payload_to_py(*body, &bad_value);
-    if (!bad_value) return value;
-    *held = std::move(before);
-    return glue::raise(qzfastobjects::body::bad_msgpack_payload());
+    return read_unpacked<Class>(self, the_body, [](const TempDataObject* body) {
+        return container::body_payload_to_py(*body);
+    });
 }
 
 PyObject* get_is_empty(PyObject* self) {

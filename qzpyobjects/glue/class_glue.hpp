@@ -55,7 +55,8 @@ void tp_dealloc_free(PyObject* self);
 [[noreturn]] void unsendable_fault(const char* path, std::uint64_t owner);
 void report_unsendable_drop(const char* path);
 
-enum class BorrowFailure { RuntimeError, Panic };
+// Quiet: a refusal sets no error, for callers that may simply do without the instance.
+enum class BorrowFailure { RuntimeError, Panic, Quiet };
 
 // A borrow of one instance, released when it goes out of scope.
 template <class Native>
@@ -142,6 +143,8 @@ public:
     // Borrowing another object (an argument, the request behind a view): refusals are faults.
     static Borrow<Native> plain_shared(PyObject* other) { return take(other, false, BorrowFailure::Panic); }
     static Borrow<Native> plain_exclusive(PyObject* other) { return take(other, true, BorrowFailure::Panic); }
+    // The receiver held alone if no one holds it now; else nothing, and no error.
+    static Borrow<Native> try_exclusive(PyObject* self) { return take(self, true, BorrowFailure::Quiet); }
 
     // Thread-bound classes call this first in every member.
     static void check_thread(PyObject* self) {
@@ -168,6 +171,7 @@ private:
         return {};
     }
     static void refuse(BorrowFailure failure, const char* message, const char* kind) {
+        if (failure == BorrowFailure::Quiet) return;
         if (failure == BorrowFailure::Panic) panic(std::string(message) + ": " + kind);
         PyErr_SetString(PyExc_RuntimeError, message);
     }

@@ -8,6 +8,7 @@
 
 #include "qzfastobjects/body/temp_data_object.hpp"
 #include "qzpyobjects/body/temp_data_object_class.hpp"
+#include "qzpyobjects/body/unpack_outside.hpp"
 #include "qzpyobjects/cookies/cookies_class.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/heavy_work.hpp"
@@ -84,25 +85,14 @@ PyObject* get_tdo(PyObject* self) {
     return payload::make_ready_awaitable(glue::Ref::steal(body::TempDataObjectClass::wrap(std::move(copy))));
 }
 
-// Unpacks the body in place (once); a failed unpacking leaves it packed.
+// Unpacks the body in place (once); a failed unpacking leaves it packed. A stream that has
+// ended is gathered into the body first.
 template <class Class>
 PyObject* payload_now(PyObject* self) {
-    auto state = Class::borrow_exclusive(self);
-    if (!state) return nullptr;
-    // Received bytes have their value checked by the decoder that reads it, in one pass; a
-    // value it refuses leaves the body packed, as a failed unpacking does.
-    auto& body = state->core.body;
-    const auto* eager = body.eager();
-    const bool received = eager && eager->is_raw();
-    qzfastobjects::payload::Payload before = received ? body.clone() : qzfastobjects::payload::Payload();
-    const auto check = received ? qzfastobjects::body::ValueCheck::ByDecoder : qzfastobjects::body::ValueCheck::WhenRead;
-    auto unpacked = glue::heavy_work(received ? eager->payload_work() : 0, [&] { return body.unpacked(check); });
-    if (!unpacked) return glue::raise(unpacked.error());
-    bool bad_value = false;
-    PyObject* value = payload_to_py(*unpacked, &bad_value);
-    if (!bad_value) return value;
-    body.restore(std::move(before));
-    return glue::raise(qzfastobjects::body::bad_msgpack_payload());
+    if (auto state = Class::borrow_exclusive(self)) state->core.body.take_stream_bytes();
+    else return nullptr;
+    return body::read_unpacked<Class>(self, [](auto& state) -> auto& { return state.core.body; },
+                                     [](const auto* body) { return payload_to_py(body); });
 }
 
 template <class Class>

@@ -55,9 +55,9 @@ bool probe_stream_source(PyObject* payload, std::optional<std::int64_t> payload_
     return true;
 }
 
-PyObject* payload_to_py(const TempDataObject* body, bool* bad_value) {
+PyObject* payload_to_py(const TempDataObject* body) {
     if (!body) Py_RETURN_NONE;
-    return container::body_payload_to_py(*body, bad_value);
+    return container::body_payload_to_py(*body);
 }
 
 std::optional<qzfastobjects::url::Url> extract_url_arg(PyObject* object) {

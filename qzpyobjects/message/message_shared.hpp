@@ -39,7 +39,7 @@ bool probe_stream_source(PyObject* payload, std::optional<std::int64_t> payload_
 
 // The Python value of an unpacked body: STP and DMP their value, ITP and FAT their payload
 // bytes, VFSD a list of frame tuples; null (no body) gives None.
-PyObject* payload_to_py(const qzfastobjects::body::TempDataObject* body, bool* bad_value = nullptr);
+PyObject* payload_to_py(const qzfastobjects::body::TempDataObject* body);
 
 // A copy of the URL held by a Url (or subtype) argument; anything else: TypeError
 // "url must be a Url". Empty with the error set.
