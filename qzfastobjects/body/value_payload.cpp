@@ -16,6 +16,14 @@ using namespace serialization::wire::marker;
 constexpr std::uint8_t kEmptyArray = kFixArray;
 constexpr std::uint8_t kEmptyMap = kFixMap;
 
+// The module's two-step copy sends on no bytes as they came: tests hold the kept bytes of
+// the module to what decoding and encoding make of them.
+#ifdef QZ_MSGPACK_TWO_STEP
+constexpr bool kEncodeEveryValueRead = true;
+#else
+constexpr bool kEncodeEveryValueRead = false;
+#endif
+
 const SharedBytes& packed_nil() {
     static const SharedBytes nil(Bytes{kNil});
     return nil;
@@ -27,10 +35,12 @@ WireError bad_msgpack_payload() { return WireError::invalid(common::kBadMsgpackP
 
 PackedValue::PackedValue() : packed_(packed_nil()) {}
 
-PackedValue::PackedValue(const Value& value) {
-    auto encoded = serialization::encode_value_to_vec(value);
-    if (encoded) packed_ = SharedBytes(std::move(*encoded));
-    else refused_ = std::make_shared<const Value>(value);
+PackedValue::PackedValue(const Value& value) : PackedValue(encoded(value)) {}
+
+PackedValue PackedValue::encoded(const Value& value) {
+    auto encoding = serialization::encode_value_to_vec(value);
+    if (!encoding) return refused(value);
+    return trusted(SharedBytes(std::move(*encoding)));
 }
 
 PackedValue PackedValue::trusted(SharedBytes packed) {
@@ -46,9 +56,14 @@ PackedValue PackedValue::refused(Value value) {
     return out;
 }
 
+// Most values arrive as the encoder writes them (every value this module sends does): those
+// bytes are kept, found so by the check that reads them anyway. Any other spelling is
+// decoded and encoded once, so that what is sent on is what the encoder makes of the value.
 Result<PackedValue, WireError> PackedValue::checked(SharedBytes payload) {
-    if (!serialization::check_value_exact(payload, false)) return Unexpected(bad_msgpack_payload());
-    return trusted(std::move(payload));
+    const auto encoder_form = serialization::check_value_encoder_form(payload);
+    if (!encoder_form) return Unexpected(bad_msgpack_payload());
+    if (*encoder_form && !kEncodeEveryValueRead) return trusted(std::move(payload));
+    return encoded(*serialization::decode_value_exact(payload, false));
 }
 
 Result<ByteSpan, WireError> PackedValue::bytes() const {

@@ -1,7 +1,8 @@
 #pragma once
 // The one MessagePack value that STP and DMP carry, held as its packed bytes: a body made
 // from a value is encoded once and then only lent, and a body read from the wire is checked
-// once and kept as it came. C++ callers still give and take a Value.
+// once and kept as it came when that is how the encoder writes its value (else encoded
+// anew). C++ callers still give and take a Value.
 
 #include <cstddef>
 #include <memory>
@@ -35,8 +36,12 @@ public:
     // Bytes known to hold exactly one valid value; the caller made sure.
     static PackedValue trusted(SharedBytes packed);
     static PackedValue refused(Value value);
+    // Encodes `value`; refused, it is kept as a copy.
+    static PackedValue encoded(const Value& value);
     // Exactly one value filling `payload` (text stays text, the byte-string extension codes
-    // read as bytes); anything else is "bad msgpack payload". The bytes are kept, not copied.
+    // read as bytes); anything else is "bad msgpack payload". Bytes as the encoder writes
+    // that value are kept, not copied; others become the encoder's bytes of the value, or
+    // the value refused when the encoder refuses it (nested too deep).
     static Result<PackedValue, WireError> checked(SharedBytes payload);
 
     bool is_refused() const { return refused_ != nullptr; }

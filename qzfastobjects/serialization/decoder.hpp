@@ -35,6 +35,12 @@ Result<Value, MsgpackError> decode_value_exact(common::ByteSpan bytes, bool raw_
 // same first error.
 Result<void, MsgpackError> check_value_exact(common::ByteSpan bytes, bool raw_str);
 
+// check_value_exact (str as text) in the same one pass, and, when the bytes are valid,
+// whether they are exactly what encode_value writes for the value decode_value_exact reads
+// from them: true only when that encoding succeeds (within the encoder's depth) and equals
+// them byte for byte.
+Result<bool, MsgpackError> check_value_encoder_form(common::ByteSpan bytes);
+
 // Steps over `count` complete values without building them; no depth limit.
 // Errors: Truncated or ReservedMarker. `pos` is left where it stopped.
 Result<void, MsgpackError> skip_value(const std::uint8_t* bytes, std::size_t end, std::size_t& pos,

@@ -134,8 +134,11 @@ inline std::size_t ext_header_size(std::size_t length) {
 // A 256-bit identifier is always ext8 with length 32, never fixext: peers match on these
 // three bytes.
 inline constexpr std::size_t kU256Size = 3 + 32;
+inline std::uint8_t* put_u256_header(std::uint8_t* p) {
+    return put_byte(put_byte(put_byte(p, marker::kExt8), 32), ext_code::kU256);
+}
 inline std::uint8_t* put_u256(std::uint8_t* p, const std::uint8_t* bytes) {
-    p = put_byte(put_byte(put_byte(p, marker::kExt8), 32), ext_code::kU256);
+    p = put_u256_header(p);
     std::memcpy(p, bytes, 32);
     return p + 32;
 }
