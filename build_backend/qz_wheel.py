@@ -1,10 +1,14 @@
 """The build backend behind `pip install .` and `pip wheel .` (PEP 517), standard library only,
 so that building needs nothing from a package index.
 
-The wheel holds the one extension `_qzobjects.abi3.so`, built by CMake's release build of the
-module alone (Ninja) in `build-wheel/`, and is tagged `cp312-abi3-<platform>`: the same file
-installs into every CPython from 3.12 on. The source archive holds the tracked files and
-builds the same wheel. Editable installs are not offered.
+The wheel holds the one extension `_qzobjects.abi3.so`, built with the options of the `wheel`
+preset in CMakePresets.json (the release build's, without debug information, stripped), and is
+tagged `cp312-abi3-<platform>`: the same file installs into every CPython from 3.12 on. The
+build runs in a temporary folder removed afterwards, so `pip install .` leaves nothing in the
+checkout; the config setting `build-dir=DIR` (`pip wheel -C build-dir=build-wheel .`, relative
+to the checkout) keeps the CMake build there instead, to be reused by the next build. The
+source archive holds the tracked files and builds the same wheel. Editable installs are not
+offered.
 """
 import base64
 import hashlib
@@ -16,16 +20,14 @@ import subprocess
 import sys
 import sysconfig
 import tarfile
+import tempfile
 import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD_DIR = os.path.join(ROOT, "build-wheel")
 MODULE = "_qzobjects.abi3.so"
 PYTHON_TAG = "cp312-abi3"
 OLDEST_PYTHON = (3, 12)
-# The options of the release variant of scripts/test.sh, less its tests and benchmarks.
-CMAKE_OPTIONS = ["-DQZ_MODULE_ONLY=ON", "-DQZ_SANITIZE=OFF", "-DQZ_FUZZ=OFF", "-DQZ_PYTHON=ON",
-                 "-DQZ_BENCH=OFF"]
+PRESET = "wheel"
 # Fixed time stamp of archive members, so that the same tree gives the same bytes.
 ZIP_TIME = (1980, 1, 1, 0, 0, 0)
 
@@ -139,17 +141,28 @@ def _run(command):
         _stop("the build failed at: " + " ".join(command))
 
 
-def _build_module():
-    cache = os.path.join(BUILD_DIR, "CMakeCache.txt")
+def _kept_build_dir(config_settings):
+    """The folder named by the build-dir config setting; a CMake cache it holds for another copy
+    of the tree is dropped (other files there, such as pip's output folder, stay)."""
+    kept = (config_settings or {}).get("build-dir")
+    if not kept:
+        return None
+    kept = os.path.join(ROOT, kept)
+    cache = os.path.join(kept, "CMakeCache.txt")
     if os.path.exists(cache):
         with open(cache, encoding="utf-8", errors="replace") as f:
             home = re.search(r"^CMAKE_HOME_DIRECTORY:INTERNAL=(.*)$", f.read(), re.M)
         if not home or os.path.realpath(home.group(1)) != os.path.realpath(ROOT):
-            shutil.rmtree(BUILD_DIR)  # configured for another copy of the tree
-    _run(["cmake", "-S", ROOT, "-B", BUILD_DIR, "-G", "Ninja", "-DQZ_PYTHON_EXECUTABLE=" + sys.executable]
-         + CMAKE_OPTIONS)
-    _run(["cmake", "--build", BUILD_DIR, "--target", "_qzobjects"])
-    return os.path.join(BUILD_DIR, "python", MODULE)
+            os.remove(cache)
+            shutil.rmtree(os.path.join(kept, "CMakeFiles"), ignore_errors=True)
+    return kept
+
+
+def _build_module(build_dir):
+    _run(["cmake", "-S", ROOT, "-B", build_dir, "--preset", PRESET,
+          "-DQZ_PYTHON_EXECUTABLE=" + sys.executable])
+    _run(["cmake", "--build", build_dir, "--target", "_qzobjects"])
+    return os.path.join(build_dir, "python", MODULE)
 
 
 def _record_line(path, data):
@@ -227,7 +240,11 @@ def prepare_metadata_for_build_wheel(metadata_directory, config_settings=None):
 def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     _require_python()
     _check_requirements()
-    return _write_wheel(wheel_directory, _build_module())
+    kept = _kept_build_dir(config_settings)
+    if kept:
+        return _write_wheel(wheel_directory, _build_module(kept))
+    with tempfile.TemporaryDirectory(prefix="qzobjects-build-") as build_dir:
+        return _write_wheel(wheel_directory, _build_module(build_dir))
 
 
 def build_sdist(sdist_directory, config_settings=None):

@@ -4,6 +4,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/setup.sh
-scripts/build.sh build -DQZ_SANITIZE=OFF -DQZ_FUZZ=OFF -DQZ_PYTHON=ON -DQZ_BENCH=ON
+scripts/build.sh build --preset release
 python=$(grep -m1 '^QZ_DEMO_PYTHON:' build/CMakeCache.txt | cut -d= -f2)
 PYTHONPATH=build/python "$python" examples/demo.py

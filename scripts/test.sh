@@ -3,7 +3,9 @@
 # payload streaming tests under ThreadSanitizer, a short run of every fuzz target, the release
 # build (core suites and the two msgpack roads compared), and the wheel: built once, installed
 # into a fresh venv of every CPython >= 3.12, the Python suites run against it.
-# Build output goes to log files in the build folders and is shown only when a step fails.
+# Each variant's options are its preset in CMakePresets.json (the wheel backend reads the
+# `wheel` one). Build output goes to log files in the build folders and is shown only when a
+# step fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,26 +25,26 @@ run_ctest() {
 }
 
 echo "== ASan+UBSan: core and module, every suite"
-scripts/build.sh build-asan -DQZ_SANITIZE=ON -DQZ_PYTHON=ON -DQZ_BENCH=OFF
+scripts/build.sh build-asan --preset asan
 run_ctest build-asan
 
 echo "== ThreadSanitizer: payload streaming"
-scripts/build.sh build-tsan --target test_core_payload -DQZ_TSAN=ON -DQZ_PYTHON=OFF -DQZ_BENCH=OFF
+scripts/build.sh build-tsan --target test_core_payload --preset tsan
 build-tsan/tests/qzfastobjects/test_core_payload --gtest_brief=1
 
 echo "== fuzz targets, ${fuzz_seconds} s each"
-CC=clang CXX=clang++ scripts/build.sh build-fuzz -DQZ_FUZZ=ON
+scripts/build.sh build-fuzz --preset fuzz
 scripts/fuzz.sh build-fuzz "$fuzz_seconds"
 
 echo "== release: core suites, glue, the two msgpack roads"
-scripts/build.sh build -DQZ_SANITIZE=OFF -DQZ_FUZZ=OFF -DQZ_PYTHON=ON -DQZ_BENCH=ON
+scripts/build.sh build --preset release
 grep -m1 -- '-- libzstd' build/configure.log
 run_ctest build -LE build_tree_module
 
 echo "== the wheel, installed into every CPython >= 3.12"
 python=$(head -1 build/python-interpreters.txt | cut -d' ' -f2)
 rm -rf build-wheel/dist
-logged build-wheel/pip-wheel.log "$python" -m pip wheel --disable-pip-version-check --no-index --no-deps -w build-wheel/dist .
+logged build-wheel/pip-wheel.log "$python" -m pip wheel --disable-pip-version-check --no-index --no-deps -C build-dir=build-wheel -w build-wheel/dist .
 wheels=(build-wheel/dist/*-cp312-abi3-*.whl)
 [ ${#wheels[@]} -eq 1 ] || { echo "expected one cp312-abi3 wheel, found: ${wheels[*]}" >&2; exit 1; }
 "$python" -B scripts/test_wheel.py "${wheels[0]}" build/python-interpreters.txt

@@ -5,7 +5,9 @@ python-interpreters.txt in a build folder). For each interpreter the one wheel i
 into a fresh virtual environment, the module must import from that environment's
 site-packages, every Python test file (tests/qzpyobjects/**/test_*.py) runs against it from a
 working directory outside the source tree, and `pip uninstall` must leave nothing behind.
-Prints one line per interpreter; the output of a failing test file is shown whole.
+A test file still running after TEST_FILE_TIMEOUT seconds is stopped and counts as failed.
+Prints one line per interpreter, the output of each failing test file whole, then the test
+files' count of passed and failed runs and, on a line of its own, the uninstall failures.
 """
 import concurrent.futures
 import glob
@@ -21,6 +23,9 @@ PIP = ["-m", "pip", "--disable-pip-version-check", "--no-input"]
 # The build tree's module must not be found through the environment.
 ENV = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "PYTHONHOME", "PYTHONSTARTUP")}
 ENV["PYTHONDONTWRITEBYTECODE"] = "1"
+# Generous, so that on a loaded machine only a hung file reaches it; a hang must not hold the
+# whole run.
+TEST_FILE_TIMEOUT = 300
 
 
 class Failed(Exception):
@@ -63,15 +68,52 @@ def uninstall(version, python, scratch):
 
 
 def run_test_file(python, path, cwd):
-    done = subprocess.run([python, "-B", os.path.join(TESTS, "run.py"), path], cwd=cwd, env=ENV,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    return done.returncode, done.stdout
+    """(passed, output) of one test file run; a run past the timeout is stopped and fails."""
+    try:
+        done = subprocess.run([python, "-B", os.path.join(TESTS, "run.py"), path], cwd=cwd,
+                              env=ENV, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              timeout=TEST_FILE_TIMEOUT)
+    except subprocess.TimeoutExpired as expired:
+        output = expired.output.decode(errors="replace") if isinstance(expired.output, bytes) else expired.output
+        return False, "%s\nTIMED OUT after %d s" % (output or "", TEST_FILE_TIMEOUT)
+    return done.returncode == 0, done.stdout
+
+
+def read_interpreters(listing):
+    with open(listing, encoding="utf-8") as f:
+        return [line.split(None, 1) for line in f.read().splitlines() if line.strip()]
+
+
+def run_all(pythons, test_files, work):
+    """Runs every test file under every interpreter; prints each failure; returns the count."""
+    runs = [(version, python, path) for version, python in pythons for path in test_files]
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 4) as pool:
+        results = list(pool.map(lambda r: run_test_file(r[1], r[2], work), runs))
+    failed = 0
+    for (version, _, path), (passed, output) in zip(runs, results):
+        if not passed:
+            failed += 1
+            print("py%s %s FAILED:\n%s" % (version, os.path.relpath(path, TESTS), output))
+    return len(runs), failed
+
+
+def uninstall_all(pythons, wheel, count, scratch):
+    """Uninstalls the wheel from every venv; prints one line each; returns the failures."""
+    failed = 0
+    for version, python in pythons:
+        try:
+            uninstall(version, python, scratch)
+        except Failed as failure:
+            print(failure)
+            failed += 1
+        else:
+            print("py%s: %s installed into a fresh venv, %d test files run against it, "
+                  "uninstalled cleanly" % (version, os.path.basename(wheel), count))
+    return failed
 
 
 def main():
-    wheel, listing = os.path.abspath(sys.argv[1]), sys.argv[2]
-    with open(listing, encoding="utf-8") as f:
-        interpreters = [line.split(None, 1) for line in f.read().splitlines() if line.strip()]
+    wheel, interpreters = os.path.abspath(sys.argv[1]), read_interpreters(sys.argv[2])
     test_files = sorted(glob.glob(os.path.join(TESTS, "**", "test_*.py"), recursive=True))
     with tempfile.TemporaryDirectory(prefix="qz-wheel-test-") as scratch:
         work = os.path.join(scratch, "cwd")  # the tests' working directory, outside the tree
@@ -83,27 +125,12 @@ def main():
         except Failed as failure:
             print(failure)
             return 1
-        runs = [(version, python, path) for version, python in pythons for path in test_files]
-        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 4) as pool:
-            results = list(pool.map(lambda r: run_test_file(r[1], r[2], work), runs))
-        failed = 0
-        for (version, _, path), (status, output) in zip(runs, results):
-            if status != 0:
-                failed += 1
-                print("py%s %s FAILED:\n%s" % (version, os.path.relpath(path, TESTS), output))
-        for version, python in pythons:
-            try:
-                uninstall(version, python, scratch)
-            except Failed as failure:
-                print(failure)
-                failed += 1
-            else:
-                print("py%s: %s installed into a fresh venv, %d test files run against it, "
-                      "uninstalled cleanly" % (version, os.path.basename(wheel), len(test_files)))
-        failed_runs = sum(1 for status, _ in results if status != 0)
-        print("installed wheel: %d test runs in %.0f s" % (len(runs), time.monotonic() - started))
-        print("wheel: %d passed, %d failed" % (len(runs) - failed_runs, failed))
-        return 1 if failed else 0
+        runs, failed = run_all(pythons, test_files, work)
+        uninstall_failed = uninstall_all(pythons, wheel, len(test_files), scratch)
+        print("installed wheel: %d test runs in %.0f s" % (runs, time.monotonic() - started))
+        print("uninstall: %d of %d interpreters failed" % (uninstall_failed, len(pythons)))
+        print("wheel: %d passed, %d failed" % (runs - failed, failed))
+        return 1 if failed or uninstall_failed else 0
 
 
 if __name__ == "__main__":
