@@ -5,6 +5,7 @@
 // Bodies are immutable once made: copies share their bytes, and a compressed container's
 // wire form, made once, is shared by every copy too.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -55,13 +56,18 @@ class WireCache {
 public:
     template <class Make>
     const Result<SharedBytes, WireError>& get(Make&& make) const {
-        std::call_once(once_, [&] { made_.emplace(std::forward<Make>(make)()); });
+        std::call_once(once_, [&] {
+            made_.emplace(std::forward<Make>(make)());
+            ready_.store(true, std::memory_order_release);
+        });
         return *made_;
     }
+    bool ready() const { return ready_.load(std::memory_order_acquire); }
 
 private:
     mutable std::once_flag once_;
     mutable std::optional<Result<SharedBytes, WireError>> made_;
+    mutable std::atomic<bool> ready_{false};
 };
 
 class TempDataObject {
@@ -111,6 +117,8 @@ public:
     // Makes a compressed container's wire form now, so that a caller can pay for it where
     // other threads may run; every later wire_parts of this body or a copy reuses it.
     Result<void, WireError> prepare_wire() const;
+    // False while a compressed container's wire form is still to be made.
+    bool wire_ready() const { return !wire_cache_ || wire_cache_->ready(); }
     // to_wire as owned bytes (Raw bytes copied); none for Empty.
     Result<std::optional<Bytes>, WireError> to_bytes() const;
 

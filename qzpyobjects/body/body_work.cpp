@@ -1,4 +1,4 @@
-#include "qzpyobjects/body/unpack_outside.hpp"
+#include "qzpyobjects/body/body_work.hpp"
 
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/heavy_work.hpp"
@@ -12,6 +12,10 @@ std::optional<TempDataObject> unpack_outside(const TempDataObject& before) {
         return std::nullopt;
     }
     return std::move(*unpacked);
+}
+
+void prepare_wire(const TempDataObject& body) {
+    glue::heavy_work(body.payload_work(), [&] { (void)body.prepare_wire(); });
 }
 
 }  // namespace qzpyobjects::body

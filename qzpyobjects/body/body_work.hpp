@@ -1,12 +1,16 @@
 #pragma once
-// Reading a body that an instance holds (a TempDataObject's, a message's) unpacked, without
-// holding the instance while the work runs. A large body is parsed and decompressed with the
-// interpreter lock let go, and another thread that reads or edits the same object meanwhile
-// must meet nothing it would not have met while the lock was held: so Raw bytes are copied
-// out under a short borrow (the copy shares them), unpacked with no borrow held, read into
-// Python, and the unpacked body kept under a second short borrow, if the instance still holds
-// the bytes the copy was taken from. A body replaced meanwhile (setContainer, the payload
-// setters) stays replaced; the read returns the body as it was when the call began.
+// The heavy work on a body that an instance holds (a TempDataObject's, a message's) done
+// without holding the instance. Such work runs with the interpreter lock let go, and another
+// thread that reads or edits the same object meanwhile must meet nothing it would not have
+// met while the lock was held. So the body is copied under a short borrow (the copy shares
+// its bytes and its kept wire form), worked on with no borrow held, and the result kept in
+// the instance under a second short borrow:
+//  - unpacking: Raw bytes are parsed, read into Python, and the container kept if the
+//    instance still holds the bytes the copy was taken from. A body replaced meanwhile
+//    (setContainer, a new payload) stays replaced; the read returns the body as it was
+//    when the call began;
+//  - a compressed body's wire form is made before a size or a frame is asked of the
+//    instance, which then finds it made (copies share it).
 
 #include <optional>
 #include <utility>
@@ -47,6 +51,27 @@ PyObject* read_unpacked(PyObject* self, BodyOf&& body_of, Read&& read) {
     // Someone holding the instance this instant only means the next read unpacks again.
     if (auto held = Class::try_exclusive(self)) body_of(*held).commit_unpacked(*before, std::move(*unpacked));
     return out.release();
+}
+
+// TempDataObject::prepare_wire with the lock let go for a large body; the result is kept
+// with the body.
+void prepare_wire(const TempDataObject& body);
+
+// Makes the wire form of the body `body_of(native)` holds, if it is compressed and not made
+// yet. False with the error set only when the instance cannot be borrowed; an error of the
+// body itself is kept with it, and met again by the caller's own reading under its borrow.
+template <class Class, class BodyOf>
+bool prepare_wire_outside(PyObject* self, BodyOf&& body_of) {
+    std::optional<TempDataObject> copy;
+    {
+        auto held = Class::borrow_shared(self);
+        if (!held) return false;
+        const TempDataObject* body = body_in_memory(body_of(*held));
+        if (body == nullptr || body->wire_ready()) return true;
+        copy = *body;
+    }
+    prepare_wire(*copy);
+    return true;
 }
 
 }  // namespace qzpyobjects::body

@@ -1,6 +1,6 @@
 #include "qzpyobjects/body/temp_data_object_class.hpp"
 
-#include "qzpyobjects/body/unpack_outside.hpp"
+#include "qzpyobjects/body/body_work.hpp"
 
 #include <variant>
 
@@ -121,11 +121,14 @@ constexpr auto serialize_sig = glue::method("TempDataObject", "serialize",
     "serialize($self)\n--\n\n"
     "Байты тела: None для пустого, неразобранные байты как есть, иначе запись контейнера.");
 
+TempDataObject& the_body(TempDataObject& body) { return body; }
+
 PyObject* serialize(PyObject* self) {
+    if (!prepare_wire_outside<Class>(self, the_body)) return nullptr;
     auto held = Class::borrow_shared(self);
     if (!held) return nullptr;
     if (held->is_empty()) Py_RETURN_NONE;
-    return container::planned_bytes(held->payload_work(), [&] { return held->wire_parts(); });
+    return container::planned_bytes(0, [&] { return held->wire_parts(); }, container::Borrowed::Yes);
 }
 
 struct ContainerToPy {
@@ -134,8 +137,6 @@ struct ContainerToPy {
     template <class Native>
     PyObject* operator()(const Native& held) const { return container_to_py(held); }
 };
-
-TempDataObject& the_body(TempDataObject& body) { return body; }
 
 PyObject* get_container(PyObject* self) {
     return read_unpacked<Class>(self, the_body, [](const TempDataObject* body) {

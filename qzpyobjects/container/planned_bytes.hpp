@@ -12,18 +12,26 @@
 
 namespace qzpyobjects::container {
 
+// Whether the plan lends bytes of an instance the caller holds borrowed. Then the lock is
+// kept throughout: another thread must not find the instance held while it waits for the
+// lock (such callers make a compressed body's wire form beforehand, outside the borrow).
+enum class Borrowed : bool { No, Yes };
+
 // `make_plan()` gives a Result of a plan with size() and write_to(std::uint8_t*); `work` is
 // the size of the payload it works through. The new object is filled before anyone else can
-// see it, so a large copy lets other threads run too.
+// see it, so a large copy from an immutable object lets other threads run too.
 template <class MakePlan>
-PyObject* planned_bytes(std::size_t work, MakePlan&& make_plan) {
-    auto plan = glue::heavy_work(work, make_plan);
+PyObject* planned_bytes(std::size_t work, MakePlan&& make_plan, Borrowed borrowed = Borrowed::No) {
+    const auto run = [&](std::size_t size, auto&& step) {
+        return borrowed == Borrowed::Yes ? step() : glue::heavy_work(size, step);
+    };
+    auto plan = run(work, make_plan);
     if (!plan) return glue::raise(plan.error());
     const std::size_t size = plan->size();
     PyObject* out = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
     if (out == nullptr) return nullptr;
     auto* at = reinterpret_cast<std::uint8_t*>(PyBytes_AsString(out));
-    glue::heavy_work(size, [&] { plan->write_to(at); });
+    run(size, [&] { plan->write_to(at); });
     return out;
 }
 

@@ -8,7 +8,7 @@
 
 #include "qzfastobjects/body/temp_data_object.hpp"
 #include "qzpyobjects/body/temp_data_object_class.hpp"
-#include "qzpyobjects/body/unpack_outside.hpp"
+#include "qzpyobjects/body/body_work.hpp"
 #include "qzpyobjects/cookies/cookies_class.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/heavy_work.hpp"
@@ -47,10 +47,11 @@ PyObject* get_has_payload(PyObject* self) {
     return state ? PyBool_FromLong(!body_is_empty(state->core.body)) : nullptr;
 }
 
-// The declared size of a source; else the length of the body's container bytes, measured
-// anew on every read.
+// The declared size of a source; else the length of the body's container bytes (a
+// compressed body is compressed once, and kept).
 template <class Class>
 PyObject* get_payload_size(PyObject* self) {
+    if (!body::prepare_wire_outside<Class>(self, message_body)) return nullptr;
     auto state = Class::borrow_shared(self);
     if (!state) return nullptr;
     if (state->stream) {
@@ -91,8 +92,7 @@ template <class Class>
 PyObject* payload_now(PyObject* self) {
     if (auto state = Class::borrow_exclusive(self)) state->core.body.take_stream_bytes();
     else return nullptr;
-    return body::read_unpacked<Class>(self, [](auto& state) -> auto& { return state.core.body; },
-                                     [](const auto* body) { return payload_to_py(body); });
+    return body::read_unpacked<Class>(self, message_body, [](const auto* body) { return payload_to_py(body); });
 }
 
 template <class Class>

@@ -58,13 +58,16 @@ struct StreamHeaderMode {
 };
 StreamHeaderMode stream_header_mode(const StreamSource& source);
 
-// The whole frame of a request or response as a new bytes object, planned and then written
-// once into it; the frame's error as ValueError.
+// The whole frame of a request or response, borrowed by the caller, as a new bytes object,
+// planned and then written once into it; the frame's error as ValueError. A compressed body's
+// wire form is made beforehand (prepare_wire_outside).
 template <class Core>
 PyObject* frame_bytes(const Core& core) {
-    const auto* eager = core.body.eager();
-    return container::planned_bytes(eager ? eager->payload_work() : 0, [&] { return core.frame_plan(); });
+    return container::planned_bytes(0, [&] { return core.frame_plan(); }, container::Borrowed::Yes);
 }
+
+// The body of a message's state, for the body work done outside the instance.
+inline constexpr auto message_body = [](auto& state) -> auto& { return state.core.body; };
 
 // The version argument of QZRequest.serialize and serializeHeader: an int 0..255.
 bool convert_version(PyObject* object, std::uint8_t& out);

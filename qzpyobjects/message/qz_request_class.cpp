@@ -225,6 +225,7 @@ PyObject* header_in_version(const RsQzRequest& request, std::uint8_t version, Wr
 }
 
 PyObject* serialize(PyObject* self, const glue::Args<serialize_sig>& args) {
+    if (!body::prepare_wire_outside<Class>(self, message_body)) return nullptr;
     auto state = Class::borrow_shared(self);
     std::uint8_t version = 0;
     if (!state || !version_arg(args, version)) return nullptr;
@@ -235,6 +236,7 @@ PyObject* serialize(PyObject* self, const glue::Args<serialize_sig>& args) {
 // A streamed body is declared, never left out: a receiver would otherwise take its bytes
 // for the next frame.
 PyObject* serialize_header(PyObject* self, const glue::Args<serialize_header_sig>& args) {
+    if (!body::prepare_wire_outside<Class>(self, message_body)) return nullptr;
     auto state = Class::borrow_shared(self);
     std::uint8_t version = 0;
     if (!state || !version_arg(args, version)) return nullptr;

@@ -82,6 +82,7 @@ constexpr auto serialize_header_sig = glue::method("_QZResponse", "serializeHead
     "а без неё — как идущее до конца потока.");
 
 PyObject* serialize(PyObject* self) {
+    if (!body::prepare_wire_outside<Class>(self, message_body)) return nullptr;
     auto state = Class::borrow_shared(self);
     if (!state) return nullptr;
     if (state->stream) return glue::raise_value_error(kStreamingRefusal);
@@ -89,6 +90,7 @@ PyObject* serialize(PyObject* self) {
 }
 
 PyObject* serialize_header(PyObject* self) {
+    if (!body::prepare_wire_outside<Class>(self, message_body)) return nullptr;
     auto state = Class::borrow_shared(self);
     if (!state) return nullptr;
     auto header = [&] {

@@ -21,8 +21,9 @@ PyObject* self_async_iterator(PyObject* self) {
 }
 
 // Decoding a chunk of a compressed body can take a while: other threads run meanwhile.
-// The poll touches no Python object and reads only bytes the stream holds, and the
-// stream's borrow flag stays taken.
+// The poll touches no Python object and reads only bytes the stream holds. The stream stays
+// borrowed, which no other thread can meet: the iterator is bound to the thread that made
+// it, and holds a copy of the body, not the message it came from.
 core::ChunkPoll poll_decoded(core::PayloadStream& stream) {
     return glue::heavy_work(static_cast<std::size_t>(stream.chunk_size()), [&] {
         return poll_once([&](core::PollContext& context) { return stream.poll_chunk(context); });

@@ -285,3 +285,73 @@ TEST(TempDataObject, CopiesAndUnpackingShareTheBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Unpacking in two steps keeps the container only in the body the copy was taken from,
+// while it still holds those very bytes.
+TEST(TempDataObject, UnpackedCopyIsKeptOnlyByItsOwnBytes) {
+    const TempDataObject before = raw("00 02 00 00 A1 61");
+    const auto unpacked = before.unpacked_copy();
+    ASSERT_TRUE(unpacked.has_value());
+    EXPECT_TRUE(before.is_raw());
+    ASSERT_NE(unpacked->get_if<Stp>(), nullptr);
+
+    TempDataObject same = before;
+    same.commit_unpacked(before, *unpacked);
+    EXPECT_EQ(same, *unpacked);
+
+    const struct Case {
+        const char* why;
+        TempDataObject body;
+    } replaced[] = {
+        {"equal bytes, another buffer", raw("00 02 00 00 A1 61")},
+        {"other bytes", raw("00 02 00 00 A1 62")},
+        {"a container", Stp{num(1), 0, std::nullopt}},
+        {"empty", TempDataObject::empty()},
+    };
+    for (const auto& c : replaced) {
+        TempDataObject body = c.body;
+        body.commit_unpacked(before, *unpacked);
+        EXPECT_EQ(body, c.body) << c.why;
+    }
+
+    const TempDataObject bad = raw("00 02 00 00 C0 C0");
+    EXPECT_EQ(error_of(bad.unpacked_copy()), invalid("bad msgpack payload"));
+    EXPECT_EQ(*TempDataObject::empty().unpacked_copy(), TempDataObject::empty());
+}
+
+// A compressed body is compressed once: every later size or frame of it, and of its copies
+// made before or after, lends the same bytes.
+TEST(TempDataObject, CompressedFormIsMadeOnceAndShared) {
+    const TempDataObject bodies[] = {
+        Stp{Value(str(std::string(5000, 's'))), 0, kZstd2},
+        Itp{Bytes(5000, 'z'), Interpretator::standard(9), 1, kZstd2},
+        one_frame_vfsd(kZstd2),
+        *TempDataObject::dmp("schema", Value(str(std::string(5000, 'd'))), 1, kZstd2, 0),
+    };
+    for (const TempDataObject& body : bodies) {
+        const std::string why(container::kind_name(*body.kind()));
+        const TempDataObject early_copy = body;
+        EXPECT_FALSE(body.wire_ready()) << why;
+        ASSERT_TRUE(early_copy.prepare_wire().has_value()) << why;
+        EXPECT_TRUE(body.wire_ready()) << why;
+        const auto first = body.wire_parts();
+        const auto again = TempDataObject(body).wire_parts();
+        ASSERT_TRUE(first.has_value() && again.has_value()) << why;
+        EXPECT_TRUE(first->head.empty()) << why;
+        EXPECT_EQ(first->tail.data(), again->tail.data()) << why;
+        EXPECT_EQ(body.to_wire()->bytes().data(), first->tail.data()) << why;
+        EXPECT_EQ(*TempDataObject::deserialize(first->joined(), true), body) << why;
+    }
+    EXPECT_TRUE(TempDataObject(Stp{num(1), 0, std::nullopt}).wire_ready());
+}
+
+// A value the encoder refuses fails where it is written, every time, compressed or not.
+TEST(TempDataObject, CompressedBodyKeepsItsError) {
+    const TempDataObject body = Stp{PackedValue::refused(num(1)), 0, kZstd2};
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_EQ(error_of(body.wire_parts()), invalid("bad msgpack payload")) << attempt;
+}
+
+}  // namespace
