@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "qzfastobjects/body/stp.hpp"
 #include "qzfastobjects/payload/header_future.hpp"
@@ -220,6 +223,40 @@ TEST(PayloadHeaderFuture, StreamLooksNoFurtherThanTheProbeCap) {
     EXPECT_EQ(error_of(future.poll(context)), "pending");
     ASSERT_TRUE(producer.finish().has_value());
     EXPECT_EQ(error_of(future.poll(context)), "truncated wire buffer");
+}
+
+}  // namespace
+
+namespace {
+
+// What the binding does with the interpreter lock let go: threads work on copies of one body
+// (unpacking Raw bytes, making the compressed form) while the holder keeps its own; the
+// compressed form is made once for all of them. Run under ThreadSanitizer too.
+TEST(Payload, CopiesOfOneBodyWorkedOnByManyThreads) {
+    const body::CompressionInfo zstd{1, 0, 0, 1};
+    const TempDataObject compressed = Stp{serialization::Value(serialization::Str{std::string(200000, 'c')}), 0, zstd};
+    const Bytes wire = compressed.to_bytes()->value();
+    Payload held = TempDataObject::raw(wire);
+    const TempDataObject before = *held.eager_copy();
+
+    std::vector<const std::uint8_t*> forms(8);
+    std::vector<std::optional<TempDataObject>> unpacked(8);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < forms.size(); ++i)
+            threads.emplace_back([&, i] {
+                unpacked[i] = *before.unpacked_copy();
+                forms[i] = TempDataObject(compressed).wire_parts()->tail.data();
+            });
+    }
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        EXPECT_EQ(forms[i], forms[0]) << i;
+        ASSERT_TRUE(unpacked[i]) << i;
+        EXPECT_EQ(*unpacked[i], compressed) << i;
+    }
+    held.commit_unpacked(before, std::move(*unpacked[0]));
+    ASSERT_NE(held.eager(), nullptr);
+    EXPECT_EQ(*held.eager(), compressed);
 }
 
 }  // namespace
