@@ -1,7 +1,9 @@
 // Hostile bytes through every MessagePack reader: the owned decoder under each option, the
 // view decoder, the checking decoder and skip_value must agree with each other, and
-// whatever decodes must re-encode (depth permitting) to bytes that decode to the same value.
+// whatever decodes must re-encode (depth permitting) to bytes that decode to the same value;
+// the check for encoder form must say yes exactly when that encoding is the input itself.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -51,6 +53,20 @@ void round_trip(const Value& value, DecodeOptions options) {
     check(encode_value(*again, twice, 0).has_value() && twice == bytes);
 }
 
+// The bytes are said to be in encoder form exactly when encoding their value gives them
+// back; the verdict comes with the checking decoder's, error for error.
+void encoder_form(const Result<Value, MsgpackError>& exact, const std::uint8_t* data, std::size_t size) {
+    const auto form = check_value_encoder_form({data, size});
+    check(form.has_value() == exact.has_value());
+    if (!exact) {
+        check(form.error() == exact.error());
+        return;
+    }
+    const auto again = encode_value_to_vec(*exact);
+    const bool gives_them_back = again && again->size() == size && std::equal(again->begin(), again->end(), data);
+    check(*form == gives_them_back);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto checked = check_value_exact({data, size}, raw_str);
         check(exact.has_value() == checked.has_value());
         if (!exact) check(exact.error() == checked.error());
+        if (!raw_str) encoder_form(exact, data, size);
     }
     (void)decode_typed_value({data, size});
     return 0;
