@@ -10,6 +10,7 @@
 #include "qzpyobjects/body/temp_data_object_class.hpp"
 #include "qzpyobjects/body/body_work.hpp"
 #include "qzpyobjects/cookies/cookies_class.hpp"
+#include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/ref.hpp"
@@ -106,6 +107,32 @@ PyObject* get_iter(PyObject* self) {
     if (!state) return nullptr;
     if (state->stream) return glue::raise_value_error(kStreamingRefusal);
     return payload::make_payload_iter(state->core.body);
+}
+
+// A message from one whole frame; its body stays packed until first read. Always the base
+// class: a subclass may need construction arguments this cannot know.
+template <class Class, const auto& Sig>
+PyObject* deserialize(PyObject*, const glue::Args<Sig>& args) {
+    qzfastobjects::common::ByteSpan data;
+    if (!args.convert(data)) return nullptr;
+    auto parsed = decltype(Class::value(nullptr).core)::deserialize(data);
+    if (!parsed) return glue::raise(parsed.error());
+    return Class::emplace(std::move(*parsed), std::nullopt);
+}
+
+// The header at the start of `data`: None while it is incomplete, else
+// (message without body, body offset, body length).
+template <class Class, const auto& Sig>
+PyObject* try_deserialize_header(PyObject*, const glue::Args<Sig>& args) {
+    qzfastobjects::common::ByteSpan data;
+    if (!args.convert(data)) return nullptr;
+    auto parsed = decltype(Class::value(nullptr).core)::deserialize_header(data);
+    if (!parsed) {
+        if (parsed.error().kind() == qzfastobjects::common::WireError::Kind::Truncated) Py_RETURN_NONE;
+        return glue::raise(parsed.error());
+    }
+    PyObject* message = Class::emplace(std::move(parsed->message), std::nullopt);
+    return header_probe_result(message, parsed->header_length, parsed->payload_mode, parsed->declared_length);
 }
 
 }  // namespace qzpyobjects::message::members

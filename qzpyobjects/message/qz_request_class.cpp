@@ -251,30 +251,12 @@ PyObject* serialize_header(PyObject* self, const glue::Args<serialize_header_sig
 constexpr auto deserialize_sig = glue::static_method("QZRequest", "deserialize", {"data"},
     "deserialize(data)\n--\n\nЗапрос из целого кадра (bytes); тело остаётся неразобранным до первого чтения.");
 
-PyObject* deserialize(PyObject*, const glue::Args<deserialize_sig>& args) {
-    ByteSpan data;
-    if (!args.convert(data)) return nullptr;
-    auto parsed = RsQzRequest::deserialize(data);
-    if (!parsed) return glue::raise(parsed.error());
-    return Class::emplace(std::move(*parsed), std::nullopt);
-}
 
 constexpr auto try_header_sig = glue::static_method("QZRequest", "try_deserialize_header", {"data"},
     "try_deserialize_header(data)\n--\n\n"
     "Заголовок кадра в начале data (bytes): None, пока он не пришёл целиком, иначе кортеж "
     "(запрос без тела, смещение тела, длина тела): длина 0 без тела, None для тела до конца потока.");
 
-PyObject* try_deserialize_header(PyObject*, const glue::Args<try_header_sig>& args) {
-    ByteSpan data;
-    if (!args.convert(data)) return nullptr;
-    auto parsed = RsQzRequest::deserialize_header(data);
-    if (!parsed) {
-        if (parsed.error().kind() == qzfastobjects::common::WireError::Kind::Truncated) Py_RETURN_NONE;
-        return glue::raise(parsed.error());
-    }
-    PyObject* request = Class::emplace(std::move(parsed->message), std::nullopt);
-    return header_probe_result(request, parsed->header_length, parsed->payload_mode, parsed->declared_length);
-}
 
 PyObject* request_repr(PyObject* self) {
     auto state = Class::borrow_shared(self);
@@ -299,8 +281,8 @@ PyMethodDef methods[] = {
     glue::method_def<assembly_server_sig, assembly_server>(),
     glue::method_def<serialize_sig, serialize>(),
     glue::method_def<serialize_header_sig, serialize_header>(),
-    glue::method_def<deserialize_sig, deserialize>(),
-    glue::method_def<try_header_sig, try_deserialize_header>(),
+    glue::method_def<deserialize_sig, members::deserialize<Class, deserialize_sig>>(),
+    glue::method_def<try_header_sig, members::try_deserialize_header<Class, try_header_sig>>(),
     {},
 };
 

@@ -107,39 +107,20 @@ constexpr auto deserialize_sig = glue::static_method("_QZResponse", "deserialize
     "Ответ из целого кадра (bytes), всегда экземпляр _QZResponse; тело остаётся неразобранным до "
     "первого чтения.");
 
-// Always the base class: a subclass may need construction arguments this cannot know.
-PyObject* deserialize(PyObject*, const glue::Args<deserialize_sig>& args) {
-    ByteSpan data;
-    if (!args.convert(data)) return nullptr;
-    auto parsed = RsQzResponse::deserialize(data);
-    if (!parsed) return glue::raise(parsed.error());
-    return Class::emplace(std::move(*parsed), std::nullopt);
-}
 
 constexpr auto try_header_sig = glue::static_method("_QZResponse", "try_deserialize_header", {"data"},
     "try_deserialize_header(data)\n--\n\n"
     "Заголовок кадра в начале data (bytes): None, пока он не пришёл целиком, иначе кортеж "
     "(ответ без тела, смещение тела, длина тела): длина 0 без тела, None для тела до конца потока.");
 
-PyObject* try_deserialize_header(PyObject*, const glue::Args<try_header_sig>& args) {
-    ByteSpan data;
-    if (!args.convert(data)) return nullptr;
-    auto parsed = RsQzResponse::deserialize_header(data);
-    if (!parsed) {
-        if (parsed.error().kind() == qzfastobjects::common::WireError::Kind::Truncated) Py_RETURN_NONE;
-        return glue::raise(parsed.error());
-    }
-    PyObject* response = Class::emplace(std::move(parsed->message), std::nullopt);
-    return header_probe_result(response, parsed->header_length, parsed->payload_mode, parsed->declared_length);
-}
 
 PyMethodDef methods[] = {
     glue::method_def<stream_source_sig, members::stream_source<Class>>(),
     glue::method_def<payload_now_sig, members::payload_now<Class>>(),
     glue::method_def<serialize_sig, serialize>(),
     glue::method_def<serialize_header_sig, serialize_header>(),
-    glue::method_def<deserialize_sig, deserialize>(),
-    glue::method_def<try_header_sig, try_deserialize_header>(),
+    glue::method_def<deserialize_sig, members::deserialize<Class, deserialize_sig>>(),
+    glue::method_def<try_header_sig, members::try_deserialize_header<Class, try_header_sig>>(),
     {},
 };
 
