@@ -175,12 +175,9 @@ void CookiesClass::add_slots(std::vector<PyType_Slot>& slots) {
         glue::slot::constructor<construct, cookies_new>(),
         glue::slot::repr<cookies_repr_slot>(),
         glue::slot::richcompare<cookies_richcompare>(),
-        glue::slot::iter<Members::iter>(),
-        glue::slot::length<Members::length>(),
-        glue::slot::getitem<Members::getitem>(),
-        glue::slot::contains<Members::contains>(),
         glue::slot::methods(methods),
     });
+    Members::add_map_slots(slots);
 }
 
 }  // namespace qzpyobjects::cookies

@@ -117,12 +117,9 @@ const glue::ClassDescription DictViewClass::description = {
 void DictViewClass::add_slots(std::vector<PyType_Slot>& slots) {
     slots.insert(slots.end(), {
         glue::slot::repr<view_repr>(),
-        glue::slot::iter<Members::iter>(),
-        glue::slot::length<Members::length>(),
-        glue::slot::getitem<Members::getitem>(),
-        glue::slot::contains<Members::contains>(),
         glue::slot::methods(methods),
     });
+    Members::add_map_slots(slots);
 }
 
 }  // namespace qzpyobjects::cookies

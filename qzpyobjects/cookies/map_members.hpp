@@ -5,11 +5,13 @@
 // str).
 
 #include <string_view>
+#include <vector>
 
 #include "qzfastobjects/cookies/cookie_keys.hpp"
 #include "qzpyobjects/cookies/cookie_reads.hpp"
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
+#include "qzpyobjects/glue/members.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
 namespace qzpyobjects::cookies {
@@ -56,6 +58,16 @@ struct MapMembers {
         PyObject* fallback = Py_None;
         if (!store || !args.convert(key, fallback)) return nullptr;
         return cookie_field_or(*store, key, fallback);
+    }
+
+    // The mapping slots of either class.
+    static void add_map_slots(std::vector<PyType_Slot>& slots) {
+        slots.insert(slots.end(), {
+            glue::slot::iter<iter>(),
+            glue::slot::length<length>(),
+            glue::slot::getitem<getitem>(),
+            glue::slot::contains<contains>(),
+        });
     }
 };
 
