@@ -6,6 +6,7 @@
 // to the position first, so no end position can overflow. A decoder stops at the first
 // failed read; where the position stands after one is not part of the contract.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -49,6 +50,7 @@ public:
 
     // A big-endian number of `width` bytes (1 to 8).
     Result<std::uint64_t, WireError> big_endian(unsigned width) {
+        assert(width >= 1 && width <= 8);  // wider would shift past 64 bits
         const ByteSpan taken = QZ_TRY(take(width));
         return get_be(taken.data(), width);
     }

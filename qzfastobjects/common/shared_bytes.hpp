@@ -3,6 +3,7 @@
 // "copy" of its body, an iterator's, a getter's) costs a counter, not the bytes. A slice
 // keeps the whole buffer it was cut from alive.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,6 +44,8 @@ public:
 
     // `part` of these bytes, sharing their buffer.
     SharedBytes slice(ByteSpan part) const {
+        // A part from elsewhere would be kept alive by the wrong owner: a use after free.
+        assert(part.empty() || (part.data() >= view_.data() && part.data() + part.size() <= view_.data() + view_.size()));
         SharedBytes out;
         out.owner_ = owner_;
         out.view_ = part;
