@@ -1,6 +1,7 @@
 """Runs msgpack_encode and msgpack_decode over a seeded corpus and prints one line per case;
 then the same values as bodies: containers, TempDataObject, requests and responses, each
-written, read back, and read from mutated container bytes.
+written, read back, and read from mutated container bytes; then STP and DMP bodies holding
+documents as a peer may spell them, unpacked on every road and sent on.
 
 Run: python msgpack_roads_worker.py SEED COUNT, with the module to test first on sys.path.
 test_msgpack_roads.py runs this against the module and its copy built with
@@ -422,6 +423,93 @@ def bodies(corpus, count, documents, out):
         out.write("request-read %d %s\n" % (i, outcome(lambda: resolve(qz.QZRequest.deserialize(frame).payload))))
 
 
+# ---- received STP and DMP bodies, sent on after they are unpacked ----
+
+DMP_HEAD = bytes.fromhex("0005000173" "0000")
+
+
+def drained(chunks):
+    """Every chunk of a _ChunkAsyncIter, joined."""
+    out = b""
+    while True:
+        try:
+            out += resolve(chunks.__anext__())
+        except StopAsyncIteration:
+            return out
+
+
+def sent_on(message):
+    """What a received message sends once its body has been unpacked."""
+    tdo = resolve(message.tdo)
+    return (message.serialize(), message.payloadSize, drained(message.iter.raw()),
+            None if tdo is None else tdo.serialize())
+
+
+def container_roads(wire):
+    """The roads through the container classes and TempDataObject."""
+    kind = qz.STPContainer if wire[1] == 2 else qz.DMPContainer
+
+    def container():
+        read = kind.deserialize(wire)
+        return read.payload, read.serialize()
+
+    def unpacked():
+        read = qz.TempDataObject.deserialize(wire, True)
+        return read.payload, read.serialize()
+
+    def after_payload():
+        held = qz.TempDataObject(wire)
+        return held.payload, held.serialize(), held.container.serialize()
+
+    def after_container():
+        held = qz.TempDataObject(wire)
+        return held.container.serialize(), held.serialize()
+
+    return [("container", container), ("unpacked", unpacked), ("after-payload", after_payload),
+            ("after-container", after_container)]
+
+
+def message_roads(wire):
+    """The roads through a received request and response."""
+    body = qz.TempDataObject(wire)
+
+    def request():
+        read = qz.QZRequest.deserialize(qz.QZRequest("GET", URL, payload=body).serialize())
+        before = read.serialize()
+        return before, resolve(read.payload), sent_on(read)
+
+    def response():
+        read = qz._QZResponse.deserialize(qz._QZResponse("ok", payload=body).serialize())
+        before = read.serialize()
+        return before, read._payload_now(), sent_on(read)
+
+    return [("request", request), ("response", response)]
+
+
+def received_values(corpus, count, documents):
+    """Values as a peer may spell them: fixed forms at the edges, then random, respelled and
+    mutated documents."""
+    values = [bytes.fromhex(h) for h in ("d411ab", "cc05", "ca3fc00000", "d903616263", "d7ff0000000000000001",
+                                         "dc0000", "de0000", "ddffffffff", "c0", "90", "80", "c1", "")]
+    values += [b"\x91" * depth + leaf for depth in (511, 512, 513) for leaf in (b"\xc0", b"\x90", b"\xdc\x00\x00")]
+    for i in range(count):
+        data = corpus.document()
+        if documents and i % 3 == 1:
+            data = corpus.rng.choice(documents)
+        if i % 3 == 2:
+            data = corpus.mutate(data)
+        values.append(data)
+    return values
+
+
+def received(corpus, count, documents, out, roads, label):
+    for i, value in enumerate(received_values(corpus, count, documents)):
+        for head in (STP_HEAD, DMP_HEAD):
+            wire = head + value
+            for name, call in roads(wire):
+                out.write("%s %d %s %s %s\n" % (label, i, wire.hex(), name, outcome(call)))
+
+
 # ---- big integers, unsigned 64-bit integers and datetimes, at their edges ----
 
 class Moment(datetime.datetime):
@@ -488,6 +576,8 @@ def main():
             line = outcome(lambda: qz.msgpack_decode(data, raw_str))
             out.write("decode %d raw_str=%s %s %s\n" % (i, raw_str, data.hex(), line))
     bodies(corpus, count // 6, documents, out)
+    received(corpus, count // 3, documents, out, container_roads, "received")
+    received(corpus, count // 6, documents, out, message_roads, "received-message")
 
 
 if __name__ == "__main__":

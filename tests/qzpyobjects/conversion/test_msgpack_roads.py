@@ -2,9 +2,11 @@
 
 The module's copy built with QZ_MSGPACK_TWO_STEP (in QZ_TWO_STEP_MODULE_DIR, set by the
 test runner) encodes through py_to_value + encode_value and decodes through
-decode_value_exact + value_to_py. Both modules run msgpack_roads_worker.py on the same
-seeded corpus of random and hostile values and of well-formed, mutated and random bytes;
-every line (bytes, objects, errors) must match.
+decode_value_exact + value_to_py, and encodes every STP and DMP value it reads anew, where
+the module keeps the bytes that are already as its encoder writes them. Both modules run
+msgpack_roads_worker.py on the same seeded corpus of random and hostile values, of
+well-formed, mutated and random bytes, and of bodies holding such bytes read through every
+road that unpacks them; every line (bytes, objects, errors) must match.
 """
 import os
 import subprocess
