@@ -8,7 +8,7 @@
 #include "qzpyobjects/container/container_classes.hpp"
 #include "qzpyobjects/container/field_convert.hpp"
 #include "qzpyobjects/container/packed_payload.hpp"
-#include "qzpyobjects/container/planned_bytes.hpp"
+#include "qzpyobjects/glue/planned_bytes.hpp"
 #include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
@@ -128,7 +128,7 @@ PyObject* serialize(PyObject* self) {
     auto held = Class::borrow_shared(self);
     if (!held) return nullptr;
     if (held->is_empty()) Py_RETURN_NONE;
-    return container::planned_bytes(0, [&] { return held->wire_parts(); }, container::Borrowed::Yes);
+    return glue::planned_bytes(0, [&] { return held->wire_parts(); }, glue::Borrowed::Yes);
 }
 
 struct ContainerToPy {

@@ -8,7 +8,7 @@
 #include "qzfastobjects/body/temp_data_object.hpp"
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzpyobjects/container/field_convert.hpp"
-#include "qzpyobjects/container/planned_bytes.hpp"
+#include "qzpyobjects/glue/planned_bytes.hpp"
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
@@ -35,8 +35,8 @@ inline const std::optional<CompressionInfo>& compression_of(const qzfastobjects:
 template <class Class>
 PyObject* serialize(PyObject* self) {
     const auto& container = Class::value(self);
-    return planned_bytes(qzfastobjects::body::payload_work_of(container),
-                         [&] { return qzfastobjects::body::wire_parts_of(container); });
+    return glue::planned_bytes(qzfastobjects::body::payload_work_of(container),
+                               [&] { return qzfastobjects::body::wire_parts_of(container); });
 }
 
 // The argument's bytes stay pinned by the call while a large input is decoded without the

@@ -10,7 +10,7 @@
 #include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
-namespace qzpyobjects::container {
+namespace qzpyobjects::glue {
 
 // Whether the plan lends bytes of an instance the caller holds borrowed. Then the lock is
 // kept throughout: another thread must not find the instance held while it waits for the
@@ -23,10 +23,10 @@ enum class Borrowed : bool { No, Yes };
 template <class MakePlan>
 PyObject* planned_bytes(std::size_t work, MakePlan&& make_plan, Borrowed borrowed = Borrowed::No) {
     const auto run = [&](std::size_t size, auto&& step) {
-        return borrowed == Borrowed::Yes ? step() : glue::heavy_work(size, step);
+        return borrowed == Borrowed::Yes ? step() : heavy_work(size, step);
     };
     auto plan = run(work, make_plan);
-    if (!plan) return glue::raise(plan.error());
+    if (!plan) return raise(plan.error());
     const std::size_t size = plan->size();
     PyObject* out = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
     if (out == nullptr) return nullptr;
@@ -35,4 +35,4 @@ PyObject* planned_bytes(std::size_t work, MakePlan&& make_plan, Borrowed borrowe
     return out;
 }
 
-}  // namespace qzpyobjects::container
+}  // namespace qzpyobjects::glue

@@ -11,7 +11,7 @@
 #include "qzfastobjects/frame/payload_mode.hpp"
 #include "qzfastobjects/payload/payload.hpp"
 #include "qzfastobjects/url/url.hpp"
-#include "qzpyobjects/container/planned_bytes.hpp"
+#include "qzpyobjects/glue/planned_bytes.hpp"
 #include "qzpyobjects/glue/python.hpp"
 #include "qzpyobjects/payload/payload_classes.hpp"
 
@@ -63,7 +63,7 @@ StreamHeaderMode stream_header_mode(const StreamSource& source);
 // wire form is made beforehand (prepare_wire_outside).
 template <class Core>
 PyObject* frame_bytes(const Core& core) {
-    return container::planned_bytes(0, [&] { return core.frame_plan(); }, container::Borrowed::Yes);
+    return glue::planned_bytes(0, [&] { return core.frame_plan(); }, glue::Borrowed::Yes);
 }
 
 // The body of a message's state, for the body work done outside the instance.
