@@ -10,12 +10,14 @@
 #include "qzfastobjects/serialization/ext_code.hpp"
 #include "qzfastobjects/serialization/scratch_buffer.hpp"
 #include "qzfastobjects/serialization/wire_forms.hpp"
+#include "qzpyobjects/conversion/flat_int_forms.hpp"
 #include "qzpyobjects/conversion/interpreter_caches.hpp"
 #include "qzpyobjects/conversion/py_scalars.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
 #include "qzpyobjects/conversion/str_utf8.hpp"
 #include "qzpyobjects/glue/dict_walk.hpp"
 #include "qzpyobjects/glue/inert.hpp"
+#include "qzpyobjects/glue/object_layout.hpp"
 #include "qzpyobjects/glue/panic.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
@@ -55,7 +57,7 @@ public:
         PyTypeObject* type = Py_TYPE(object);
         if (type == &PyUnicode_Type) return str(object, depth);
         if (type == &PyLong_Type) return integer(object, depth);
-        if (type == &PyFloat_Type) return real(PyFloat_AsDouble(object));
+        if (type == &PyFloat_Type) return real(glue::float_value(object));
         if (type == &PyDict_Type) return dict(object, depth);
         if (type == &PyList_Type) return list(object, depth);
         if (object == Py_None) return put(wire::put_nil(out_.claim(1)));
@@ -73,33 +75,46 @@ private:
 
     Outcome real(double number) { return put(wire::put_float(out_.claim(wire::kFloatSize), number)); }
 
-    Outcome integer(PyObject* number, std::size_t depth) {
+    [[gnu::always_inline]] Outcome integer(PyObject* number, std::size_t depth) {
+        std::uint64_t bits = 0;
+        switch (glue::int_value(number, bits)) {
+            case glue::IntRead::Signed:
+                return put(put_int_flat(out_.claim(wire::kMaxHeader), static_cast<std::int64_t>(bits)));
+            case glue::IntRead::Unsigned: return put(put_uint_flat(out_.claim(wire::kMaxHeader), bits));
+            case glue::IntRead::NotRead: break;
+        }
+        return integer_by_calls(number, depth);
+    }
+
+    // Numbers of one kind come together: after two unsigned ones beyond the signed range in
+    // a row, the unsigned conversion is tried first, one call each, until one fails (a
+    // negative pays that failure once). Mixed signs keep to the signed conversion first, so
+    // they never pay for an error.
+    [[gnu::noinline]] Outcome integer_by_calls(PyObject* number, std::size_t depth) {
+        std::uint64_t large = 0;
+        if (unsigned_run_ >= kUnsignedRun && unsigned_64(number, large))
+            return put(put_uint_flat(out_.claim(wire::kMaxHeader), large));
         int overflow = 0;
-        long long small = PyLong_AsLongLongAndOverflow(number, &overflow);
-        if (overflow) [[unlikely]] return wide_integer(number, overflow, depth);
-        return put(wire::put_int(out_.claim(wire::kMaxHeader), small));
+        const long long small = PyLong_AsLongLongAndOverflow(number, &overflow);
+        if (overflow) return wide_integer(number, overflow, depth);
+        unsigned_run_ = 0;
+        return put(put_int_flat(out_.claim(wire::kMaxHeader), small));
     }
 
     // Beyond the signed 64 bits: 2^63 to 2^64 - 1 as unsigned, the rest as a big integer.
     // An exact int's to_bytes runs no code and makes no object a collection counts; only
     // the first lookups of the names it needs might, and the path is held for those.
-    // Numbers of one kind come together: while they are unsigned, the unsigned conversion
-    // is tried first, which costs an error only for the first big one after them.
-    [[gnu::noinline]] Outcome wide_integer(PyObject* number, int overflow, std::size_t depth) {
-        std::uint64_t large = 0;
-        if (overflow > 0 && unsigned_first_) {
-            if (unsigned_64(number, large)) return put(wire::put_uint(out_.claim(wire::kMaxHeader), large));
-            unsigned_first_ = false;
-        }
+    Outcome wide_integer(PyObject* number, int overflow, std::size_t depth) {
         if (!scalars_ || !scalars_->from_bytes()) hold_path(depth);
         WideIntForm wide;
         switch (wide_int(number, overflow, wide, scalars_)) {
             case WideInt::Unsigned:
-                unsigned_first_ = true;
-                return put(wire::put_uint(out_.claim(wire::kMaxHeader), wide.unsigned_value));
+                unsigned_run_ += unsigned_run_ < kUnsignedRun;
+                return put(put_uint_flat(out_.claim(wire::kMaxHeader), wide.unsigned_value));
             case WideInt::Failed: return Outcome::Failed;
             case WideInt::Big: break;
         }
+        unsigned_run_ = 0;
         if (wide.minimal.size() > wire::kMaxWireLength) return Outcome::StepAside;
         const auto n = static_cast<std::uint32_t>(wide.minimal.size());
         std::uint8_t* p = wire::put_ext_header(out_.claim(wire::kMaxHeader + n), ser::ext_code::kBigInt, n);
@@ -214,8 +229,11 @@ private:
         return r;
     }
 
+    // The items are read in place where the interpreter allows (glue::list_items), and read
+    // again after Python code ran, which may have moved them.
     Outcome list_items(PyObject* list, Py_ssize_t count, std::size_t header_at, std::size_t depth) {
         std::uint64_t runs = python_runs_;
+        PyObject** items = glue::list_items(list);
         for (Py_ssize_t i = 0; i < count; ++i) {
             if (runs != python_runs_) {  // only Python code can shrink the list under us
                 runs = python_runs_;
@@ -223,8 +241,10 @@ private:
                     shrink_header(header_at, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(i));
                     break;
                 }
+                items = glue::list_items(list);
             }
-            if (Outcome r = value(PyList_GetItem(list, i), depth + 1); r != Outcome::Done) return r;
+            PyObject* item = items ? items[i] : PyList_GetItem(list, i);
+            if (Outcome r = value(item, depth + 1); r != Outcome::Done) return r;
         }
         return Outcome::Done;
     }
@@ -233,8 +253,10 @@ private:
         Py_ssize_t count = PyTuple_Size(tuple);
         if (Outcome header = open(wire::kArrayForms, count, depth); header != Outcome::Done) return header;
         enter(tuple, depth);
+        PyObject** items = glue::tuple_items(tuple);  // a tuple's items never move
         Outcome r = Outcome::Done;
-        for (Py_ssize_t i = 0; i < count && r == Outcome::Done; ++i) r = value(PyTuple_GetItem(tuple, i), depth + 1);
+        for (Py_ssize_t i = 0; i < count && r == Outcome::Done; ++i)
+            r = value(items ? items[i] : PyTuple_GetItem(tuple, i), depth + 1);
         leave(depth);
         return r;
     }
@@ -269,7 +291,7 @@ private:
     // Keys repeat across dicts and across calls: their encoded form is kept (KeyForms).
     // A key of kMaxEncoded code points or more never fits an entry: it skips the lookup.
     Outcome str_key(PyObject* key, std::size_t depth) {
-        if (!keys_ || StrUtf8::length_hint(key) >= static_cast<Py_ssize_t>(KeyForms::kMaxEncoded))
+        if (!keys_ || glue::str_length(key) >= static_cast<Py_ssize_t>(KeyForms::kMaxEncoded))
             return str(key, depth);
         if (const KeyForms::Entry* known = keys_->find(key)) {
             std::uint8_t* p = out_.claim(KeyForms::kMaxEncoded);
@@ -349,7 +371,8 @@ private:
     std::array<PyObject*, kMaxConvertDepth + 1> path_;  // the containers being walked, by depth
     std::size_t held_ = 0;                               // path_[0, held_) hold a reference
     std::uint64_t python_runs_ = 0;                      // moves whenever Python code may have run
-    bool unsigned_first_ = true;                         // the last wide int was unsigned
+    static constexpr int kUnsignedRun = 2;
+    int unsigned_run_ = 0;  // unsigned ints beyond the signed range in a row, up to kUnsignedRun
 };
 
 // A large bytes or str alone is the whole output: sized exactly and written with one copy,

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "qzpyobjects/glue/python.hpp"
-#include "qzpyobjects/glue/refcount.hpp"
+#include "qzpyobjects/glue/object_layout.hpp"
 
 namespace qzpyobjects::conversion {
 

@@ -5,6 +5,7 @@
 // non-ASCII texts therefore take a temporary copy, freed with this object; ASCII texts are
 // their own UTF-8 and never copy.
 
+#include "qzpyobjects/glue/object_layout.hpp"
 #include "qzpyobjects/glue/python.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
@@ -15,15 +16,7 @@ public:
     // Texts of at least this many code points are large.
     static constexpr Py_ssize_t kLargeText = Py_ssize_t{1} << 14;
 
-    // A str keeps its length in code points where a variable-size object keeps its size,
-    // so Py_SIZE reads it without a call on the path every str takes. It only ever chooses
-    // between roads that both read any text correctly.
-    static Py_ssize_t length_hint(PyObject* text) { return Py_SIZE(text); }
-
-    // A long text is confirmed by the interpreter.
-    static bool is_large(PyObject* text) {
-        return length_hint(text) >= kLargeText && PyUnicode_GetLength(text) >= kLargeText;
-    }
+    static bool is_large(PyObject* text) { return glue::str_length(text) >= kLargeText; }
 
     // False with the Python error set (UnicodeEncodeError for lone surrogates).
     bool read(PyObject* text) { return is_large(text) ? read_large(text) : read_cached(text); }

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "qzpyobjects/glue/python.hpp"
-#include "qzpyobjects/glue/refcount.hpp"
+#include "qzpyobjects/glue/object_layout.hpp"
 
 namespace qzpyobjects::glue {
 

@@ -1,5 +1,6 @@
 // The module's only export and the body that fills it at import. Nothing else runs at
-// import: no file is read, no thread started, no setting consulted.
+// import but the check of the interpreter's object layouts (glue/object_layout.hpp): no
+// file is read, no thread started, no setting consulted.
 
 #include <span>
 
@@ -13,6 +14,7 @@
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/entry.hpp"
 #include "qzpyobjects/glue/module_add.hpp"
+#include "qzpyobjects/glue/object_layout.hpp"
 #include "qzpyobjects/header/container_header_function.hpp"
 #include "qzpyobjects/m1/m1_functions.hpp"
 #include "qzpyobjects/message/qz_request_class.hpp"
@@ -94,6 +96,9 @@ int module_exec(PyObject* module) {
             set_downcast_error(module, "module");
             return -1;
         }
+#ifndef QZ_NO_DIRECT_READS  // a build whose tests compare the reads through the API alone
+        if (!enable_direct_reads()) return -1;
+#endif
         return add_module_items(module, kModuleItems) ? 0 : -1;
     });
 }

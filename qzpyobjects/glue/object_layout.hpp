@@ -1,0 +1,180 @@
+#pragma once
+// Every read of an object's own memory that the limited API would otherwise make a call
+// for. Under the 3.12 limited API each PyList_GetItem, PyLong_AsLongLong or Py_INCREF is a
+// call into the interpreter; the encoders and decoders make them once or more per item.
+//
+// Two kinds live here:
+// - Reference counts, changed in place always: the stable ABI of 3.9 and older changes
+//   ob_refcnt directly, so every interpreter that loads abi3 modules keeps that working.
+// - Reads of ints, floats, list and tuple items and str lengths, mirrored from the headers
+//   of the interpreter versions that layout_versions.hpp knows, and made only after the
+//   import-time check (enable_direct_reads) found the running interpreter to be one of
+//   them and each read to agree with the API on known objects. Until then, on any other
+//   version, or where a read disagreed, the same functions answer through the API.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "qzpyobjects/glue/layout_versions.hpp"
+#include "qzpyobjects/glue/python.hpp"
+
+namespace qzpyobjects::glue {
+
+static_assert(sizeof(void*) == 8, "the layouts mirrored here are those of 64-bit builds");
+static_assert(sizeof(PyObject) == 16 && sizeof(PyVarObject) == 24);
+
+// ---- Reference counts ----
+
+// Include/object.h of 3.12 and 3.13 (_Py_IsImmortal): an immortal object's count has its
+// low 32 bits negative, and the interpreter never changes it.
+inline bool is_immortal(PyObject* object) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(object->ob_refcnt)) < 0;
+}
+
+inline void incref(PyObject* object) {
+    if (!is_immortal(object)) ++object->ob_refcnt;
+}
+
+// Only a count that reaches zero goes through the interpreter, which frees the object.
+inline void decref(PyObject* object) {
+    if (is_immortal(object)) return;
+    if (object->ob_refcnt > 1) {
+        --object->ob_refcnt;
+        return;
+    }
+    Py_DECREF(object);  // the last reference
+}
+
+inline void xincref(PyObject* object) {
+    if (object) incref(object);
+}
+
+inline void xdecref(PyObject* object) {
+    if (object) decref(object);
+}
+
+// ---- Guarded reads ----
+
+namespace layout {
+
+// Include/cpython/listobject.h of 3.12 and 3.13: PyListObject holds a pointer to its items.
+struct List {
+    PyVarObject head;
+    PyObject** ob_item;
+};
+
+// Include/cpython/floatobject.h of 3.12 and 3.13: PyFloatObject.
+struct Float {
+    PyObject head;
+    double ob_fval;
+};
+
+// Include/cpython/longintrepr.h of 3.12 and 3.13: lv_tag holds the number of digits above
+// its _PyLong_NON_SIZE_BITS (3) low bits and the sign in the two lowest (_PyLong_SIGN_MASK:
+// 0 positive, 1 zero, 2 negative); the digits follow, PyLong_SHIFT (30) bits each, least
+// significant first. _PyLong_IsCompact: lv_tag < (2 << 3), and then the value is
+// (1 - (lv_tag & 3)) * ob_digit[0] (_PyLong_CompactValue).
+struct Long {
+    PyObject head;
+    std::uintptr_t lv_tag;
+    std::uint32_t ob_digit[1];
+};
+constexpr unsigned kNonSizeBits = 3;
+constexpr std::uintptr_t kSignMask = 3;
+constexpr std::uintptr_t kNegative = 2;
+constexpr unsigned kDigitBits = 30;
+
+// Include/cpython/unicodeobject.h of 3.12 and 3.13: PyASCIIObject, the head of every str.
+struct Str {
+    PyObject head;
+    Py_ssize_t length;  // in code points
+};
+
+template <class T>
+T field(PyObject* object, std::size_t offset) {
+    T value;
+    std::memcpy(&value, reinterpret_cast<const char*>(object) + offset, sizeof value);
+    return value;
+}
+
+}  // namespace layout
+
+// Which reads the running interpreter allows: all off until enable_direct_reads() turns on
+// those that passed, and for good in a module built never to call it.
+struct DirectReads {
+    bool lists = false;
+    bool tuples = false;
+    bool ints = false;
+    bool floats = false;
+    bool strs = false;
+    std::size_t tuple_items = 0;  // KnownLayout::tuple_items
+};
+inline DirectReads direct_reads;  // written once, at the first import
+
+// Called at import: checks Py_Version (known_layout) and, on a known version, each read
+// against the API's answers on objects it makes. False with a Python error set only when
+// those objects cannot be made.
+bool enable_direct_reads();
+
+// The items of a list, in place; nullptr where only PyList_GetItem may read them. The
+// pointer holds until Python code runs (which may resize the list).
+inline PyObject** list_items(PyObject* list) {
+    return direct_reads.lists ? layout::field<PyObject**>(list, offsetof(layout::List, ob_item)) : nullptr;
+}
+
+// The items of a tuple, in place; nullptr where only PyTuple_GetItem may read them.
+inline PyObject** tuple_items(PyObject* tuple) {
+    if (!direct_reads.tuples) return nullptr;
+    return reinterpret_cast<PyObject**>(reinterpret_cast<char*>(tuple) + direct_reads.tuple_items);
+}
+
+inline double float_value(PyObject* number) {
+    return direct_reads.floats ? layout::field<double>(number, offsetof(layout::Float, ob_fval))
+                               : PyFloat_AsDouble(number);
+}
+
+// A str's length in code points.
+inline Py_ssize_t str_length(PyObject* text) {
+    return direct_reads.strs ? layout::field<Py_ssize_t>(text, offsetof(layout::Str, length))
+                             : PyUnicode_GetLength(text);
+}
+
+enum class IntRead {
+    Signed,    // the bits are an int64
+    Unsigned,  // the bits are a uint64 of 2^63 or more
+    NotRead    // beyond 64 bits, or the reads are off: ask the API
+};
+
+// An int of two or three digits: up to the 64 bits an int64 or a uint64 holds.
+inline IntRead int_digits(std::uintptr_t tag, const std::uint32_t* digits, std::uint64_t& bits) {
+    const std::uintptr_t count = tag >> layout::kNonSizeBits;
+    if (count > 3 || (count == 3 && digits[2] >> (64 - 2 * layout::kDigitBits) != 0)) return IntRead::NotRead;
+    std::uint64_t magnitude = digits[0] | std::uint64_t{digits[1]} << layout::kDigitBits;
+    if (count == 3) magnitude |= std::uint64_t{digits[2]} << (2 * layout::kDigitBits);
+    if ((tag & layout::kSignMask) != layout::kNegative) {
+        bits = magnitude;
+        return magnitude >> 63 ? IntRead::Unsigned : IntRead::Signed;
+    }
+    if (magnitude > std::uint64_t{1} << 63) return IntRead::NotRead;
+    bits = 0 - magnitude;
+    return IntRead::Signed;
+}
+
+// An exact int's value where it fits 64 bits. Up to two digits (below 2^60) it takes no
+// branch on the number of digits or the sign, which a list of mixed ints makes a coin toss:
+// a compact int reads its one digit twice and keeps none of the second.
+inline IntRead int_value(PyObject* number, std::uint64_t& bits) {
+    if (!direct_reads.ints) return IntRead::NotRead;
+    const auto tag = layout::field<std::uintptr_t>(number, offsetof(layout::Long, lv_tag));
+    const auto* digits = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const char*>(number) +
+                                                                offsetof(layout::Long, ob_digit));
+    if (tag >= (std::uintptr_t{3} << layout::kNonSizeBits)) [[unlikely]] return int_digits(tag, digits, bits);
+    const auto second = static_cast<std::uint32_t>(tag >> (layout::kNonSizeBits + 1));  // 1 for two digits
+    const std::uint64_t magnitude = digits[0] | std::uint64_t{digits[second] & (0u - second)} << layout::kDigitBits;
+    const std::uint64_t negative = (tag & layout::kSignMask) == layout::kNegative;
+    bits = (magnitude ^ (0 - negative)) + negative;
+    return IntRead::Signed;
+}
+
+}  // namespace qzpyobjects::glue
