@@ -5,6 +5,7 @@
 // what the thread should keep, so one huge use does not pin its size for the thread's life.
 // A lease nested in another on the same thread (Python code run mid-encoding may encode
 // again), or one made after the thread's storage was torn down, gets an object of its own.
+// zstd contexts have a cell of their own (compress/thread_contexts.hpp says why).
 
 #include <utility>
 

@@ -1,12 +1,9 @@
 #include "qzfastobjects/compress/decompress_body.hpp"
 
-// The frame header reader is in the library's advanced section, exported like the rest.
-#define ZSTD_STATIC_LINKING_ONLY
-#include <zstd.h>
-
 #include <algorithm>
 
 #include "qzfastobjects/compress/thread_contexts.hpp"
+#include "qzfastobjects/compress/zstd_advanced.hpp"
 #include "qzfastobjects/compress/zstd_block_walk.hpp"
 #include "qzfastobjects/compress/zstd_stream_decoder.hpp"
 
@@ -50,15 +47,6 @@ Result<Bytes, WireError> decompress_streaming(ByteSpan compressed, std::size_t l
     return out;
 }
 
-// Where the frame that begins `frame` ends; none when it is cut short or its blocks
-// break a rule of ZstdBlockWalk.
-std::optional<std::size_t> frame_end(ByteSpan frame, const ZSTD_frameHeader& info) {
-    ZstdBlockWalk walk(info.blockSizeMax, info.checksumFlag != 0);
-    const std::size_t walked = walk.advance(frame.subspan(info.headerSize));
-    if (!walk.finished()) return std::nullopt;
-    return info.headerSize + walked;
-}
-
 // Frames larger than the stream decoder decodes in place go through the library's ring,
 // whose default window limit refuses larger windows; the one-shot road must refuse them too.
 bool ring_refuses(const ZSTD_frameHeader& info) {
@@ -66,61 +54,104 @@ bool ring_refuses(const ZSTD_frameHeader& info) {
     return info.frameContentSize > kMaxOneShotContent && info.windowSize > kRingWindowMax;
 }
 
-// The content size that the frames of `compressed` declare together; none when a frame
-// declares none, a header or block is unreadable or breaks a block rule, a frame's window
-// is one the stream decoder refuses, or the total passes `limit` (so the walk never runs
-// longer than it must). The streaming road then decides.
-std::optional<std::uint64_t> declared_content_size(ByteSpan compressed, std::uint64_t limit) {
+// One frame as its frame and block headers describe it, read without decoding anything.
+struct FrameSurvey {
+    std::optional<std::size_t> length;      // none: cut short, or a block breaks a rule of ZstdBlockWalk
+    std::optional<std::uint64_t> declared;  // the content size a data frame declares
+    std::uint64_t bound = 0;                // the most its blocks present can produce
+    bool skippable = false;
+    bool ring_refuses = false;
+};
+
+// The frame that begins `rest`; none when its header is unreadable.
+std::optional<FrameSurvey> survey_frame(ByteSpan rest) {
+    ZSTD_frameHeader info;
+    if (ZSTD_getFrameHeader(&info, rest.data(), rest.size()) != 0) return std::nullopt;
+    FrameSurvey frame;
+    frame.skippable = info.frameType == ZSTD_skippableFrame;
+    if (frame.skippable) {
+        // The library leaves headerSize at 0 for these; the frame's length field (its
+        // "content size" here) counts what follows the 8-byte header.
+        if (rest.size() - ZSTD_SKIPPABLEHEADERSIZE >= info.frameContentSize)
+            frame.length = ZSTD_SKIPPABLEHEADERSIZE + static_cast<std::size_t>(info.frameContentSize);
+        return frame;
+    }
+    if (info.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN) frame.declared = info.frameContentSize;
+    frame.ring_refuses = ring_refuses(info);
+    ZstdBlockWalk walk(info.blockSizeMax, info.checksumFlag != 0);
+    const std::size_t walked = walk.advance(rest.subspan(info.headerSize));
+    frame.bound = walk.output_bound();
+    if (walk.finished()) frame.length = info.headerSize + walked;
+    return frame;
+}
+
+// The content that the frames of `compressed` declare together, when it is decoded in one
+// call; none when the stream decides: a frame declares nothing, a header or block is
+// unreadable or breaks a block rule, a frame's window is one the stream decoder refuses,
+// or the total passes `limit` (so the survey never runs longer than it must). A whole
+// frame declaring more than its blocks can produce fails here, before a buffer of its
+// declared size is made: the stream decoder refuses it too, once its blocks run out.
+// The total of all frames, not just the first: a later frame must fit the one-shot buffer
+// too, else concatenated frames would fail one-shot where the stream decodes them.
+Result<std::optional<std::size_t>, WireError> plan_one_shot(ByteSpan compressed, std::uint64_t limit) {
     std::uint64_t total = 0;
     std::size_t pos = 0;
     do {
-        const ByteSpan rest = compressed.subspan(pos);
-        ZSTD_frameHeader info;
-        if (ZSTD_getFrameHeader(&info, rest.data(), rest.size()) != 0) return std::nullopt;
-        std::optional<std::size_t> end;
-        if (info.frameType == ZSTD_skippableFrame) {
-            // The library leaves headerSize at 0 for these; the frame's length field
-            // (its "content size" here) counts what follows the 8-byte header.
-            if (rest.size() - ZSTD_SKIPPABLEHEADERSIZE < info.frameContentSize) return std::nullopt;
-            end = ZSTD_SKIPPABLEHEADERSIZE + static_cast<std::size_t>(info.frameContentSize);
-        } else {
-            if (info.frameContentSize == ZSTD_CONTENTSIZE_UNKNOWN || ring_refuses(info)) return std::nullopt;
-            total += info.frameContentSize;
+        const auto frame = survey_frame(compressed.subspan(pos));
+        if (!frame || !frame->length) return std::nullopt;
+        if (!frame->skippable) {
+            if (!frame->declared) return std::nullopt;
+            if (*frame->declared > frame->bound) return Unexpected(failed());
+            if (frame->ring_refuses) return std::nullopt;
+            total += *frame->declared;
             if (total > limit) return std::nullopt;
-            end = frame_end(rest, info);
         }
-        if (!end) return std::nullopt;
-        pos += *end;
+        pos += *frame->length;
     } while (pos < compressed.size());
-    return total;
+    return static_cast<std::size_t>(total);
 }
 
 }  // namespace
 
-Result<Bytes, WireError> decompress_with_thread_dctx(ByteSpan compressed, std::uint64_t content_size) {
+Result<std::optional<std::size_t>, WireError> one_shot_size(ByteSpan compressed) {
+    return plan_one_shot(compressed, kMaxStreamOutput);
+}
+
+Result<void, WireError> decompress_into(ByteSpan compressed, std::span<std::uint8_t> out) {
     auto lease = ThreadDctxLease::take();
     if (!lease) return Unexpected(WireError::invalid("zstd dctx init"));
-    Bytes out(content_size);
     const std::size_t written =
         ZSTD_decompressDCtx(lease->get(), out.data(), out.size(), compressed.data(), compressed.size());
-    if (ZSTD_isError(written) || written != content_size) return Unexpected(failed());
-    return out;
+    if (ZSTD_isError(written) || written != out.size()) return Unexpected(failed());
+    return {};
 }
 
 Result<Bytes, WireError> decompress_body_capped(ByteSpan compressed, std::size_t stream_limit) {
-    // The content declared by all frames together, not just the first: a later frame
-    // must fit the one-shot buffer too, else concatenated frames would fail one-shot
-    // where the stream decodes them. Whatever the frames declare within the output limit
-    // is decoded at the library's full speed into a buffer of exactly that size; a size
-    // that lies makes the call fail as the stream would, only sooner.
-    const std::uint64_t one_shot_limit = std::max<std::uint64_t>(kMaxOneShotContent, stream_limit);
-    const auto declared = declared_content_size(compressed, one_shot_limit);
-    if (declared) return decompress_with_thread_dctx(compressed, *declared);
-    return decompress_streaming(compressed, stream_limit);
+    // Whatever the frames declare within the output limit, and their blocks can produce,
+    // is decoded at the library's full speed into a buffer of exactly that size.
+    const auto size = QZ_TRY(plan_one_shot(compressed, std::max<std::uint64_t>(kMaxOneShotContent, stream_limit)));
+    if (!size) return decompress_streaming(compressed, stream_limit);
+    Bytes out(*size);
+    QZ_TRY(decompress_into(compressed, out));
+    return out;
 }
 
 Result<Bytes, WireError> decompress_body(ByteSpan compressed) {
     return decompress_body_capped(compressed, kMaxStreamOutput);
+}
+
+std::uint64_t expected_output(ByteSpan compressed) {
+    std::uint64_t total = 0;
+    std::size_t pos = 0;
+    while (pos < compressed.size()) {
+        const auto frame = survey_frame(compressed.subspan(pos));
+        if (!frame) break;
+        total += frame->declared ? std::min(*frame->declared, frame->bound) : frame->bound;
+        if (!frame->length) break;
+        pos += *frame->length;
+    }
+    // Neither road produces more than one byte past the stream limit.
+    return std::min<std::uint64_t>(total, std::uint64_t{kMaxStreamOutput} + 1);
 }
 
 }  // namespace qzfastobjects::compress

@@ -2,6 +2,8 @@
 // Undoing the zstd compression of a body payload.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
@@ -17,11 +19,14 @@ using common::WireError;
 
 // The decompressed payload. Input whose frames all declare their content, at most 1 GiB
 // in all, is decoded in one call into a buffer of exactly that size through this thread's
-// context; anything else is streamed into a growing buffer of at most 1 GiB. Corrupt,
-// truncated or empty input: Invalid "zstd decompression failed"; a streamed output above
-// 1 GiB: Invalid "zstd stream output exceeds limit". Concatenated frames decode to the
-// concatenation of their contents. Whatever it decodes, ZstdStreamDecoder decodes to the
-// same bytes however the input is cut, and whatever it refuses, the stream decoder
+// context; anything else is streamed into a growing buffer of at most 1 GiB. A declared
+// size is trusted only as far as the frame's blocks can produce it: a frame declaring
+// more fails before anything is allocated for it, so no input makes this hold more than
+// its blocks can yield. Corrupt, truncated or empty input, or a frame declaring more or
+// less than its blocks produce: Invalid "zstd decompression failed"; a streamed output
+// above 1 GiB: Invalid "zstd stream output exceeds limit". Concatenated frames decode to
+// the concatenation of their contents. Whatever it decodes, ZstdStreamDecoder decodes to
+// the same bytes however the input is cut, and whatever it refuses, the stream decoder
 // refuses too (an RLE block larger than its frame's largest block included).
 Result<Bytes, WireError> decompress_body(ByteSpan compressed);
 
@@ -30,9 +35,22 @@ Result<Bytes, WireError> decompress_body(ByteSpan compressed);
 // stay within less memory.
 Result<Bytes, WireError> decompress_body_capped(ByteSpan compressed, std::size_t stream_limit);
 
-// The one-shot path: all of `compressed` into a buffer of `content_size` bytes through
-// THREAD_DCTX. No context can be made: Invalid "zstd dctx init"; a corrupt frame, or
-// more or less output than `content_size`: Invalid "zstd decompression failed".
-Result<Bytes, WireError> decompress_with_thread_dctx(ByteSpan compressed, std::uint64_t content_size);
+// For callers that own the output's memory (a Python bytes object filled in place, so a
+// large body is not held twice). The size decompress_body decodes `compressed` to in one
+// call, which decompress_into then needs exactly; none when the stream decides (output of
+// unknown size: use decompress_body); Invalid "zstd decompression failed" when a frame
+// declares more than its blocks can produce.
+Result<std::optional<std::size_t>, WireError> one_shot_size(ByteSpan compressed);
+
+// The one-shot road: all of `compressed` into `out` in one call through this thread's
+// decompression context. No context can be made: Invalid "zstd dctx init"; a corrupt
+// frame, or more or less output than `out` holds: Invalid "zstd decompression failed".
+Result<void, WireError> decompress_into(ByteSpan compressed, std::span<std::uint8_t> out);
+
+// An upper bound of what decompress_body can produce from `compressed` (and so of the
+// work it does), from frame and block headers only: a few operations per block, nothing
+// decoded or allocated. For a caller deciding whether a body is worth leaving its lock
+// for; it is exact for frames that declare their size and decode.
+std::uint64_t expected_output(ByteSpan compressed);
 
 }  // namespace qzfastobjects::compress

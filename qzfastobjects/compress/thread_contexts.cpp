@@ -1,7 +1,5 @@
 #include "qzfastobjects/compress/thread_contexts.hpp"
 
-// ZSTD_sizeof_CCtx is in the library's advanced section, exported like the rest.
-#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 
 namespace qzfastobjects::compress {

@@ -1,8 +1,15 @@
 #pragma once
 // One zstd context of each kind per thread, made at the thread's first use, reused by
-// every later one and freed when the thread ends: THREAD_DCTX for one-shot decompression,
-// and a compression context (a fresh one per body costs more than compressing a small
-// body does).
+// every later one and freed when the thread ends: this thread's decompression context for
+// one-shot decompression, and a compression context (a fresh one per body costs more than
+// compressing a small body does).
+//
+// Not common::ThreadLease, which lends an object that always exists and is emptied in
+// place after each use: a zstd context is made by the library on first use and that can
+// fail (the caller then reports "zstd dctx init" or "zstd cctx init" rather than getting
+// an object), and a context cannot be shrunk, only kept whole or freed, so one grown too
+// large is freed and the next use makes a new one (counted, for the tests that check the
+// context is kept).
 
 #include <cstddef>
 #include <optional>

@@ -21,14 +21,17 @@ void ZstdBlockWalk::block_header(std::uint32_t header) {
     switch (type) {
         case kRaw:
             left_ = size;
+            output_bound_ += size;
             break;
         case kRle:
             broken_ = 1 > block_size_max_ || size > block_size_max_;
             left_ = 1;
+            output_bound_ += size;
             break;
         case kCompressed:
             broken_ = size == 0;
             left_ = size;
+            output_bound_ += block_size_max_;
             break;
         default:  // reserved: both roads refuse it anyway
             broken_ = true;

@@ -13,7 +13,10 @@
 //    starts with; piecewise decoding takes it as an empty block, the one-shot call does
 //    not).
 // The walk reads only block headers and steps over their contents, so it costs a few
-// operations per block of up to 128 KiB.
+// operations per block of up to 128 KiB. On the way it sums the most the blocks can
+// produce (a raw or RLE block states its size, a compressed block yields at most the
+// frame's largest block, which the library enforces on both roads): a frame declaring
+// more content than that can only fail, so neither road need make room for more.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +36,8 @@ public:
     std::size_t advance(common::ByteSpan bytes);
 
     bool broken() const { return broken_; }
+    // The most that the blocks whose headers were read so far can produce.
+    std::uint64_t output_bound() const { return output_bound_; }
     // The frame's last block, and its checksum if any, have been stepped over.
     bool finished() const { return stage_ == Stage::Finished; }
 
@@ -49,6 +54,7 @@ private:
     std::uint8_t header_[3] = {};
     std::size_t header_size_ = 0;
     std::size_t left_ = 0;  // content or checksum bytes still to step over
+    std::uint64_t output_bound_ = 0;
 };
 
 }  // namespace qzfastobjects::compress

@@ -1,9 +1,6 @@
 #include "qzfastobjects/compress/zstd_stream_decoder.hpp"
 
-// The frame header reader and the stable-output and window parameters are in the
-// library's advanced section, which the shared library exports like the rest.
-#define ZSTD_STATIC_LINKING_ONLY
-#include <zstd.h>
+#include "qzfastobjects/compress/zstd_advanced.hpp"
 
 #include <algorithm>
 #include <cstring>

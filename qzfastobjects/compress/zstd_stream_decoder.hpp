@@ -5,7 +5,7 @@
 //
 // Its answer never depends on where the input is cut, and for every frame that declares
 // at most kMaxOneShotContent bytes it is the answer of the one-shot decoder
-// (decompress_with_thread_dctx), which lets a body decode the same whole or in chunks.
+// (decompress_into), which lets a body decode the same whole or in chunks.
 // The library alone gives neither: fed a whole small frame at once it decodes it in one
 // pass with the one-shot rules, fed in pieces it decodes through a window-sized ring
 // with stricter ones. So each frame header is read here first and then replayed to the

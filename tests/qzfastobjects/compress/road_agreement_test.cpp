@@ -12,28 +12,13 @@
 #include "qzfastobjects/compress/compress_body.hpp"
 #include "qzfastobjects/compress/decompress_body.hpp"
 #include "qzfastobjects/compress/zstd_stream_decoder.hpp"
+#include "streamed.hpp"
 #include "zstd_frames.hpp"
 
 namespace qzfastobjects::compress {
 namespace {
 
-// What the stream decoder makes of `input` cut into pieces of `piece` bytes (0: whole);
-// none when it refuses the data or the input ends inside a frame.
-std::optional<Bytes> streamed(ByteSpan input, std::size_t piece) {
-    auto decoder = ZstdStreamDecoder::create();
-    if (!decoder) return std::nullopt;
-    if (piece == 0) piece = input.size() + 1;
-    Bytes out;
-    for (std::size_t pos = 0; pos < input.size(); pos += piece) {
-        const auto error = decoder->feed(input.subspan(pos, std::min(piece, input.size() - pos)), [&](ByteSpan part) {
-            common::append(out, part);
-            return true;
-        });
-        if (error) return std::nullopt;
-    }
-    if (!decoder->frame_complete()) return std::nullopt;
-    return out;
-}
+using testing::streamed;
 
 Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -55,14 +40,8 @@ struct Case {
 
 // A frame declaring `blocks` RLE blocks of 128 KiB under a window of 2^`window_log` bytes.
 Bytes rle_frame(std::size_t blocks, unsigned window_log) {
-    const std::uint64_t size = std::uint64_t{blocks} << 17;
-    Bytes frame = {0x28, 0xB5, 0x2F, 0xFD, 0x80, static_cast<std::uint8_t>((window_log - 10) << 3)};
-    for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<std::uint8_t>(size >> shift));
-    for (std::size_t i = 0; i < blocks; ++i) {
-        const std::uint32_t header = (std::uint32_t{1} << 20) | (1u << 1) | (i + 1 == blocks ? 1u : 0u);
-        frame.insert(frame.end(), {static_cast<std::uint8_t>(header), static_cast<std::uint8_t>(header >> 8),
-                                   static_cast<std::uint8_t>(header >> 16), 'r'});
-    }
+    Bytes frame = testing::frame_header(std::uint64_t{blocks} << 17, window_log);
+    for (std::size_t i = 0; i < blocks; ++i) testing::add_rle_block(frame, 'r', std::size_t{1} << 17, i + 1 == blocks);
     return frame;
 }
 

@@ -2,12 +2,12 @@
 // Frames made with the library directly, so the tests control what the frame header says.
 
 // The block-level compressor is in the library's advanced section.
-#define ZSTD_STATIC_LINKING_ONLY
-#include <zstd.h>
+#include "qzfastobjects/compress/zstd_advanced.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "qzfastobjects/common/bytes.hpp"
@@ -41,6 +41,35 @@ inline common::Bytes repeated_byte_frame(std::uint64_t size, std::uint8_t fill, 
     }
     ZSTD_freeCCtx(cctx);
     return frame;
+}
+
+// A hand-made frame header that declares `declared` bytes in its 8-byte size field, or
+// nothing, under a window of 2^`window_log` bytes (so blocks of up to 128 KiB at 17).
+inline common::Bytes frame_header(std::optional<std::uint64_t> declared, unsigned window_log = 17) {
+    common::Bytes out = {0x28, 0xB5, 0x2F, 0xFD, static_cast<std::uint8_t>(declared ? 0xC0 : 0x00),
+                         static_cast<std::uint8_t>((window_log - 10) << 3)};
+    if (declared)
+        for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(*declared >> shift));
+    return out;
+}
+
+enum class BlockType : std::uint32_t { Raw = 0, Rle = 1, Compressed = 2 };
+
+// Appends a block: its 3-byte header, giving `size` (the content's length; for RLE, the
+// repeat count), then `content` as stored.
+inline void add_block(common::Bytes& frame, BlockType type, std::size_t size, common::ByteSpan content, bool last) {
+    const std::uint32_t header =
+        (static_cast<std::uint32_t>(size) << 3) | (static_cast<std::uint32_t>(type) << 1) | (last ? 1u : 0u);
+    for (int shift = 0; shift < 24; shift += 8) frame.push_back(static_cast<std::uint8_t>(header >> shift));
+    common::append(frame, content);
+}
+
+inline void add_raw_block(common::Bytes& frame, std::string_view content, bool last) {
+    add_block(frame, BlockType::Raw, content.size(), common::as_bytes(content), last);
+}
+
+inline void add_rle_block(common::Bytes& frame, std::uint8_t byte, std::size_t count, bool last) {
+    add_block(frame, BlockType::Rle, count, common::ByteSpan(&byte, 1), last);
 }
 
 // The content size the frame header records, if it records one.
