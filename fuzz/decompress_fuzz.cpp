@@ -2,6 +2,12 @@
 // input can make the run hold more than a few tens of MiB. The stream decoder, fed the
 // same bytes whole, byte by byte and in cuts drawn from the input, must agree with it:
 // the same content when it decodes, a refusal when it does not.
+//
+// Then the production road, with its 1 GiB limit, on every input whose blocks cannot
+// produce more than a run can hold. What a frame declares does not count towards that:
+// a frame declaring 1 GiB over a few bytes of blocks is fuzzed at full size, and must
+// neither allocate what it declares (run with -malloc_limit_mb to see it) nor decode
+// differently from the capped road.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +26,7 @@ namespace {
 constexpr std::size_t kStreamCap = std::size_t{16} << 20;
 // Byte-by-byte feeding costs a library call per byte; longer inputs get the drawn cuts.
 constexpr std::size_t kMaxBytewise = 1024;
+constexpr std::uint64_t kFullRoadBudget = std::uint64_t{256} << 20;
 
 void check(bool condition) {
     if (!condition) std::abort();
@@ -72,6 +79,33 @@ void check_agrees(const Result<Bytes, WireError>& body, const std::optional<Byte
     if (body) check(*stream == *body);
 }
 
+bool failed_as_corrupt(const Result<Bytes, WireError>& body) {
+    return !body && body.error().reason() == "zstd decompression failed";
+}
+
+// decompress_body at its production limit against the capped road's answer `capped`:
+// the same wherever the cap did not decide, within the headers' bound, and the same
+// through the caller-buffer entry when it is decoded one-shot.
+void check_full_road(ByteSpan input, const Result<Bytes, WireError>& capped) {
+    const std::uint64_t bound = expected_output(input);
+    if (bound > kFullRoadBudget) return;
+    const auto full = decompress_body(input);
+    if (capped || failed_as_corrupt(capped)) {
+        check(full.has_value() == capped.has_value());
+        if (full) check(*full == *capped);
+        else check(failed_as_corrupt(full));
+    }
+    if (full) check(full->size() <= bound);
+    const auto size = one_shot_size(input);
+    check(size.has_value() || failed_as_corrupt(full));
+    if (size && *size) {
+        Bytes out(**size);
+        const auto into = decompress_into(input, out);
+        check(into.has_value() == full.has_value());
+        if (full) check(out == *full);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size <= kMaxBytewise) check_agrees(body, streamed(input, [] { return std::size_t{1}; }));
     Cuts cuts(input);
     check_agrees(body, streamed(input, [&] { return cuts.next(); }));
+    check_full_road(input, body);
 
     // Any input compresses and comes back unchanged.
     Bytes frame = {0xEE};

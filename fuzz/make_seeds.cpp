@@ -74,8 +74,16 @@ Bytes checksummed(ByteSpan body) {
     return out;
 }
 
+// A frame declaring `declared` bytes whose one raw block holds only "abc".
+Bytes lying_frame(std::uint64_t declared) {
+    Bytes frame = compress::testing::frame_header(declared);
+    compress::testing::add_raw_block(frame, "abc", true);
+    return frame;
+}
+
 Seeds zstd_frames() {
     const Bytes body = body_text();
+    const Bytes lying_16m = lying_frame(std::uint64_t{16} << 20);
     const Bytes skippable = {0x50, 0x2A, 0x4D, 0x18, 3, 0, 0, 0, 1, 2, 3};
     return {
         {"level0", compressed(body, 0)},
@@ -86,6 +94,8 @@ Seeds zstd_frames() {
         {"checksum", checksummed(body)},
         {"two_frames_and_skippable", cat({compressed(text("alpha "), 1), skippable, compressed(text("beta"), 2)})},
         {"matches_past_window", compress::testing::far_reference_frame(4096).frame},
+        {"lying_size", lying_frame(std::uint64_t{1} << 30)},
+        {"lying_sizes_of_frames", cat({lying_16m, lying_16m, lying_16m, lying_16m})},
     };
 }
 

@@ -14,7 +14,9 @@
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/ref.hpp"
-#include "qzpyobjects/message/message_shared.hpp"
+#include "qzpyobjects/message/message_args.hpp"
+#include "qzpyobjects/message/message_results.hpp"
+#include "qzpyobjects/message/message_state.hpp"
 #include "qzpyobjects/payload/payload_classes.hpp"
 
 namespace qzpyobjects::message::members {

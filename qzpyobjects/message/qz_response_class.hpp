@@ -7,7 +7,9 @@
 
 #include "qzfastobjects/message/rs_qz_response.hpp"
 #include "qzpyobjects/glue/class_glue.hpp"
-#include "qzpyobjects/message/message_shared.hpp"
+#include "qzpyobjects/message/message_args.hpp"
+#include "qzpyobjects/message/message_results.hpp"
+#include "qzpyobjects/message/message_state.hpp"
 
 namespace qzpyobjects::message {
 
