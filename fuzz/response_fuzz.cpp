@@ -1,14 +1,17 @@
 // Response frames over arbitrary bytes. Unless the buffer holds a short form (which only
-// the whole-frame parse recognises), the whole-frame and the header-first parse must agree
-// (header-first success means the same fields, and a whole-frame failure only where the
-// body range decides); the header alone, in a buffer of exactly its length, reads the same,
-// and cut by one byte is incomplete; a header-first parse is incomplete only while the
-// header is. A parsed response is written again and reads back with the same command (a
-// text "ok" as boolean true), cookies and body.
+// the whole-frame parse recognises by its length) or starts with a flag form with a body to
+// the end that the header-first parse takes for a short form, the whole-frame and the
+// header-first parse must agree (header-first success means the same fields, and a
+// whole-frame failure only where the body range decides); the header alone, in a buffer of
+// exactly its length, reads the same, and cut by one byte is incomplete; a header-first
+// parse is incomplete only while the header, or the short form it is taken for, is. A
+// parsed response is written again and reads back with the same command (a text "ok" as
+// boolean true), cookies and body.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "qzfastobjects/frame/response_header.hpp"
@@ -32,15 +35,18 @@ bool is_short_form(common::ByteSpan input) {
     return input.size() == (kind == 1 ? 1u : nibble + 1u);
 }
 
+// The header-rule reading of `input` when the header-first parse takes it for a short form.
+std::optional<frame::ResponseFrameHeader> taken_for_short_form(common::ByteSpan input) {
+    auto header = frame::decode_response_header(input);
+    if (!header || !frame::flag_form_may_be_short(input[0], *header)) return std::nullopt;
+    return *header;
+}
+
 void written_again(const RsQzResponse& parsed) {
     const auto frame = parsed.serialize_to_vec();
     check(frame.has_value());
     const auto back = RsQzResponse::deserialize(*frame);
     const body::TempDataObject& body = *parsed.body.eager();
-    const bool bare = parsed.cookies.empty() && (body.is_empty() || body.is_trivial());
-    // A flag-form frame as long as its nibble plus one reads whole as a short form; the
-    // wire keeps that misreading.
-    if (!bare && is_short_form(*frame)) return;
     check(back.has_value());
     const tools::CommandValue sent = parsed.command.serializable();
     check(describe(back->command) == describe(sent));
@@ -57,14 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const common::ByteSpan input(data, size);
     const auto whole = RsQzResponse::deserialize(input);
     const auto head = RsQzResponse::deserialize_header(input);
-    if (!is_short_form(input)) {
+    const auto taken_short = taken_for_short_form(input);
+    if (!is_short_form(input) && !(taken_short && taken_short->payload_mode == frame::PayloadMode::ToEnd)) {
         const std::string fault = header_first_disagreement(
             whole, head, size, [](const ParsedResponseHeader& h) { return h.message; },
             without_body<RsQzResponse>);
         check(fault.empty());
     }
     if (head) check(header_alone_agrees<RsQzResponse>(input, *head));
-    check(incomplete_only_in_header(input, head, frame::decode_response_header));
+    check(incomplete_only_in_header(input, head, frame::decode_response_header) ||
+          (taken_short && input.size() < *frame::short_form_length(input[0])));
     if (whole) written_again(*whole);
     return 0;
 }

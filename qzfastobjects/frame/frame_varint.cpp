@@ -3,7 +3,7 @@
 namespace qzfastobjects::frame {
 namespace {
 
-// The top two bits of the first byte by width, for the shortest-form writer.
+// The top two bits of the first byte by width.
 constexpr std::uint8_t width_bits(std::size_t width) {
     switch (width) {
         case 2: return 0x00;
@@ -27,10 +27,14 @@ std::optional<FrameVarint> read_frame_varint(common::ByteSpan bytes) {
 Result<void, WireError> write_frame_varint(common::Bytes& out, std::uint64_t value) {
     const std::size_t width = frame_varint_size(value);
     if (width == 0) return Unexpected(WireError::too_large());
+    write_frame_varint_width(out, value, width);
+    return {};
+}
+
+void write_frame_varint_width(common::Bytes& out, std::uint64_t value, std::size_t width) {
     const std::size_t start = out.size();
     common::put_be(out, value, static_cast<unsigned>(width));
     out[start] |= width_bits(width);
-    return {};
 }
 
 }  // namespace qzfastobjects::frame

@@ -44,4 +44,14 @@ std::optional<FrameVarint> read_frame_varint(common::ByteSpan bytes);
 // Appends the shortest form of `value`; 2^62 or more is TooLarge and appends nothing.
 Result<void, WireError> write_frame_varint(common::Bytes& out, std::uint64_t value);
 
+// Appends `value` in `width` bytes (2, 3, 5 or 8), a width that holds it. Readers take any
+// width, so a writer may spend bytes here to keep a frame off a length that means
+// something else.
+void write_frame_varint_width(common::Bytes& out, std::uint64_t value, std::size_t width);
+
+// The next width after `width`; the widest stays.
+constexpr std::size_t wider_frame_varint(std::size_t width) {
+    return width < 3 ? 3 : width < 5 ? 5 : 8;
+}
+
 }  // namespace qzfastobjects::frame

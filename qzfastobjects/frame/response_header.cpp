@@ -1,5 +1,7 @@
 #include "qzfastobjects/frame/response_header.hpp"
 
+#include <algorithm>
+
 #include "qzfastobjects/common/byte_cursor.hpp"
 #include "qzfastobjects/frame/frame_messages.hpp"
 #include "qzfastobjects/frame/frame_varint.hpp"
@@ -52,6 +54,82 @@ Result<void, WireError> check_sizes(const ResponseFrameHeader& header, const Com
     return {};
 }
 
+constexpr CommandKind kind_of(std::uint8_t first) { return static_cast<CommandKind>(first >> kKindShift & 0x03); }
+
+// Whether the nibble of an integer, text or bytes command holds the flags rather than the
+// value or length itself.
+constexpr bool is_flag_nibble(std::uint8_t nibble) {
+    return nibble != kEscape && (nibble & (kCookiesBit | kBodyBit)) != 0;
+}
+
+constexpr bool is_flag_form(std::uint8_t first) {
+    return kind_of(first) != CommandKind::Bool && is_flag_nibble(first & 0x0F);
+}
+
+// The bytes a flag-form frame whose header takes `header_length` bytes must add to its header
+// so that it can no longer be exactly `short_length` long; 0 when it cannot already.
+std::size_t growth_past_short_form(std::size_t short_length, PayloadMode mode, std::uint64_t declared_length,
+                                   std::size_t header_length) {
+    switch (mode) {
+        case PayloadMode::None: return header_length == short_length ? 1 : 0;
+        case PayloadMode::Declared:
+            return declared_length <= short_length && header_length == short_length - declared_length ? 1 : 0;
+        case PayloadMode::ToEnd: return header_length <= short_length ? short_length + 1 - header_length : 0;
+    }
+    return 0;
+}
+
+// The first byte: version, kind, and a nibble that holds the flags, the inline value or
+// length, or the escape.
+std::uint8_t first_byte(const ResponseFrameHeader& header, const CommandField& field) {
+    const auto first = static_cast<std::uint8_t>(header.version << kVersionShift | header.command.index() << kKindShift);
+    const std::uint8_t flags = nibble_flags(header);
+    if (const bool* value = std::get_if<bool>(&header.command)) return first | flags | (*value ? kBoolBit : 0);
+    if (flags != 0) return first | flags;
+    return static_cast<std::uint8_t>(first | (field.number < kEscape ? field.number : kEscape));
+}
+
+// The widths of the FrameVarint fields after the first byte; 0 for a field not written.
+struct FieldWidths {
+    std::size_t command = 0;
+    std::size_t cookies = 0;
+    std::size_t declared = 0;
+
+    std::size_t header_length(const ResponseFrameHeader& header, const CommandField& field) const {
+        return 1 + command + field.bytes.size() + cookies + (header.cookies ? header.cookies->size() : 0) + declared;
+    }
+};
+
+FieldWidths shortest_widths(const ResponseFrameHeader& header, const CommandField& field) {
+    FieldWidths widths;
+    const bool number_inline = nibble_flags(header) == 0 && field.number < kEscape;
+    if (header.command_kind() != CommandKind::Bool && !number_inline)
+        widths.command = frame_varint_size(field.number);
+    if (header.cookies) widths.cookies = frame_varint_size(header.cookies->size());
+    if (header.payload_mode == PayloadMode::Declared) widths.declared = frame_varint_size(header.declared_length);
+    return widths;
+}
+
+// The shortest widths, but a flag form that could be read whole as a short form widens its
+// command length field, then its cookie length field. The most a header can need is 10 more
+// bytes (a body to the end after an empty text and an empty cookie section: 5 bytes against
+// a short form of 14), and the two fields can give 12.
+FieldWidths written_widths(const ResponseFrameHeader& header, const CommandField& field, std::uint8_t first) {
+    FieldWidths widths = shortest_widths(header, field);
+    const std::optional<std::size_t> short_length = short_form_length(first);
+    if (!short_length || nibble_flags(header) == 0) return widths;
+    std::size_t growth = growth_past_short_form(*short_length, header.payload_mode, header.declared_length,
+                                                widths.header_length(header, field));
+    for (std::size_t* width : {&widths.command, &widths.cookies}) {
+        while (growth > 0 && *width != 0 && *width < 8) {
+            const std::size_t wider = wider_frame_varint(*width);
+            growth -= std::min(growth, wider - *width);
+            *width = wider;
+        }
+    }
+    return widths;
+}
+
 // The command of a first byte whose kind is integer, text or bytes.
 Result<CommandView, WireError> read_command(CommandKind kind, std::uint8_t nibble, bool inline_form,
                                             common::ByteCursor& cursor) {
@@ -69,25 +147,30 @@ Result<void, WireError> encode_response_header(const ResponseFrameHeader& header
     const CommandField field = command_field(header.command);
     QZ_TRY(check_sizes(header, field));
 
-    // Nothing fails from here on.
-    const std::uint8_t flags = nibble_flags(header);
-    const auto first = static_cast<std::uint8_t>(header.version << kVersionShift | header.command.index() << kKindShift);
-    if (const bool* value = std::get_if<bool>(&header.command)) {
-        out.push_back(static_cast<std::uint8_t>(first | flags | (*value ? kBoolBit : 0)));
-    } else if (flags == 0 && field.number < kEscape) {
-        out.push_back(static_cast<std::uint8_t>(first | field.number));
-        common::append(out, field.bytes);
-    } else {
-        out.push_back(static_cast<std::uint8_t>(first | (flags == 0 ? kEscape : flags)));
-        QZ_TRY(write_frame_varint(out, field.number));
-        common::append(out, field.bytes);
-    }
+    // Nothing fails from here on: every value fits the width chosen for it.
+    const std::uint8_t first = first_byte(header, field);
+    const FieldWidths widths = written_widths(header, field, first);
+    out.push_back(first);
+    if (widths.command != 0) write_frame_varint_width(out, field.number, widths.command);
+    common::append(out, field.bytes);
     if (header.cookies) {
-        QZ_TRY(write_frame_varint(out, header.cookies->size()));
+        write_frame_varint_width(out, header.cookies->size(), widths.cookies);
         common::append(out, *header.cookies);
     }
-    if (header.payload_mode == PayloadMode::Declared) QZ_TRY(write_frame_varint(out, header.declared_length));
+    if (widths.declared != 0) write_frame_varint_width(out, header.declared_length, widths.declared);
     return {};
+}
+
+std::optional<std::size_t> short_form_length(std::uint8_t first) {
+    const std::uint8_t nibble = first & 0x0F;
+    if (first > kMaxFirstByte || kind_of(first) == CommandKind::Bool || nibble == kEscape) return std::nullopt;
+    return kind_of(first) == CommandKind::Int ? 1 : std::size_t{nibble} + 1;
+}
+
+bool flag_form_may_be_short(std::uint8_t first, const ResponseFrameHeader& header) {
+    const std::optional<std::size_t> short_length = short_form_length(first);
+    return short_length && is_flag_form(first) &&
+           growth_past_short_form(*short_length, header.payload_mode, header.declared_length, header.header_length) != 0;
 }
 
 Result<ResponseFrameHeader, WireError> decode_response_header(common::ByteSpan bytes) {
@@ -103,7 +186,7 @@ Result<ResponseFrameHeader, WireError> decode_response_header(common::ByteSpan b
         header.command = (nibble & kBoolBit) != 0;
         flags = nibble;
     } else {
-        const bool flag_form = nibble != kEscape && (nibble & (kCookiesBit | kBodyBit)) != 0;
+        const bool flag_form = is_flag_nibble(nibble);
         const bool inline_form = nibble != kEscape && !flag_form;
         header.command = QZ_TRY(read_command(kind, nibble, inline_form, cursor));
         if (flag_form) flags = nibble;

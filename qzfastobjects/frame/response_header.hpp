@@ -34,10 +34,26 @@ struct ResponseFrameHeader {
 };
 
 // Appends the header to `out`. Without cookies or body an integer, text length or byte
-// length below 15 travels in the first byte itself. Errors, in this order: a version above
-// 3 (Invalid "version must be 0..3"); an integer command, a command length, a cookie length
-// or a declared length of 2^62 or more (TooLarge). On error nothing is appended.
+// length below 15 travels in the first byte itself. A text or bytes command in flag form
+// never starts a frame that may be as long as the short form of its first byte (see
+// flag_form_may_be_short): its length field, and if that is not enough its cookie length
+// field, is written wider than needed. Errors, in this order: a version above 3 (Invalid
+// "version must be 0..3"); an integer command, a command length, a cookie length or a
+// declared length of 2^62 or more (TooLarge). On error nothing is appended.
 Result<void, WireError> encode_response_header(const ResponseFrameHeader& header, common::Bytes& out);
+
+// How long a whole frame that starts with `first` is when it is a short form: one byte for
+// an integer, the nibble plus one for a text or bytes command; none for a boolean, a nibble
+// of 15 or a version other than 0. A whole-buffer reader takes a frame of that length for
+// the short form before it tries the header rule.
+std::optional<std::size_t> short_form_length(std::uint8_t first);
+
+// Whether `header`, read by decode_response_header from bytes that start with `first`, is a
+// text or bytes command in flag form whose frame may be exactly short_form_length(first)
+// long: a frame without a declared body that ends there, a declared body that ends there, or
+// a body to the end that starts there or before. Such a frame is byte for byte a short form;
+// the writer never makes one, so a header-first reader takes it for the short form.
+bool flag_form_may_be_short(std::uint8_t first, const ResponseFrameHeader& header);
 
 // Reads the header at the start of `bytes`; what follows it is not looked at. Every
 // shortage is Truncated; a version other than 0 is Invalid "Unsupported version"; a text

@@ -15,10 +15,6 @@ using tools::CommandValue;
 
 constexpr std::size_t kHeaderSlack = 64;
 
-// The first byte of every form: bits 7-6 version, bits 5-4 command kind, bits 3-0 nibble.
-constexpr std::uint8_t kMaxFirstByte = 0x3F;
-constexpr std::uint8_t kShortLimit = 15;  // a nibble of 15 announces a FrameVarint
-
 std::optional<ByteSpan> cookie_section(const cookies::Cookies& store) {
     if (store.empty()) return std::nullopt;
     return store.bytes();
@@ -46,27 +42,42 @@ frame::ResponseFrameHeader body_header(const RsQzResponse& response, const std::
                         parts ? PayloadMode::Declared : PayloadMode::None, parts ? parts->size() : 0);
 }
 
-// A whole buffer holding one of the short forms, or none when it holds another frame.
-std::optional<Result<RsQzResponse, WireError>> short_form(ByteSpan frame) {
-    if (frame.empty() || frame[0] > kMaxFirstByte) return std::nullopt;
-    const auto kind = static_cast<CommandValue::Kind>(frame[0] >> 4);
+// The header of the short form that `frame`, exactly short_form_length(frame[0]) bytes,
+// holds: the command alone.
+Result<frame::ResponseFrameHeader, WireError> short_form_header(ByteSpan frame) {
+    frame::ResponseFrameHeader header;
+    header.header_length = frame.size();
     const std::uint8_t nibble = frame[0] & 0x0F;
-    if (nibble >= kShortLimit || kind == CommandValue::Kind::Bool) return std::nullopt;
-    RsQzResponse response;
-    if (kind == CommandValue::Kind::Int) {
-        if (frame.size() != 1) return std::nullopt;
-        response.command = CommandValue::from_int(nibble);
-        return response;
-    }
-    if (frame.size() != std::size_t{nibble} + 1) return std::nullopt;
     const ByteSpan bytes = frame.subspan(1);
-    if (kind == CommandValue::Kind::Bytes) {
-        response.command = CommandValue::from_bytes(Bytes(bytes.begin(), bytes.end()));
-        return response;
+    switch (static_cast<CommandValue::Kind>(frame[0] >> 4)) {
+        case CommandValue::Kind::Int: header.command = std::uint64_t{nibble}; break;
+        case CommandValue::Kind::Bytes: header.command = bytes; break;
+        default:
+            if (!common::is_valid_utf8(bytes)) return Unexpected(WireError::invalid(kCommandNotUtf8));
+            header.command = common::as_text(bytes);
     }
-    if (!common::is_valid_utf8(bytes)) return Unexpected(WireError::invalid(kCommandNotUtf8));
-    response.command = CommandValue::from_str(std::string(common::as_text(bytes)));
-    return response;
+    return header;
+}
+
+// A whole buffer is a short form when its length is the one its first byte gives; any other
+// buffer is read by the header rule.
+Result<frame::ResponseFrameHeader, WireError> whole_frame_reading(ByteSpan frame) {
+    if (frame.empty()) return Unexpected(WireError::truncated());
+    if (const auto length = frame::short_form_length(frame[0]); length && frame.size() == *length)
+        return short_form_header(frame);
+    return frame::decode_response_header(frame);
+}
+
+// The header rule, except that a flag form whose frame may end where the short form of its
+// first byte ends is that short form: the whole-buffer reading of those bytes, and what the
+// writers mean by them, since they never write such a flag form. A header-first reader
+// cannot tell the two apart by where the buffer ends; it waits for the short form's bytes.
+Result<frame::ResponseFrameHeader, WireError> header_first_reading(ByteSpan bytes) {
+    frame::ResponseFrameHeader header = QZ_TRY(frame::decode_response_header(bytes));
+    if (!frame::flag_form_may_be_short(bytes[0], header)) return header;
+    const std::size_t length = *frame::short_form_length(bytes[0]);
+    if (bytes.size() < length) return Unexpected(WireError::truncated());
+    return short_form_header(bytes.first(length));
 }
 
 Result<RsQzResponse, WireError> response_of_header(const frame::ResponseFrameHeader& header, ParseScope scope) {
@@ -112,12 +123,11 @@ Result<Bytes, WireError> RsQzResponse::serialize_header(PayloadMode mode, std::u
 }
 
 Result<RsQzResponse, WireError> RsQzResponse::deserialize(ByteSpan frame) {
-    if (auto parsed = short_form(frame)) return std::move(*parsed);
-    return parse_whole_frame<RsQzResponse, frame::decode_response_header, response_of_header>(frame);
+    return parse_whole_frame<RsQzResponse, whole_frame_reading, response_of_header>(frame);
 }
 
 Result<ParsedResponseHeader, WireError> RsQzResponse::deserialize_header(ByteSpan bytes) {
-    return parse_header_first<RsQzResponse, frame::decode_response_header, response_of_header>(bytes);
+    return parse_header_first<RsQzResponse, header_first_reading, response_of_header>(bytes);
 }
 
 }  // namespace qzfastobjects::message

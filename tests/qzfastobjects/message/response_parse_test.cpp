@@ -32,12 +32,12 @@ const ParseRow kRows[] = {
     {"bytes of 4", "34 00 FF 10 80", "bytes [00 FF 10 80] cookies=- body=empty v0", "Truncated"},
     {"short text not UTF-8", "22 C3 28", "Invalid(\"invalid utf-8 in command\")",
      "Invalid(\"invalid utf-8\")"},
-    // The whole-buffer misreading kept as the wire has it: a flag-form frame whose length
-    // is its nibble plus one is read as a short form.
+    // A flag-form frame whose length is its nibble plus one is a short form to both parses
+    // (the writers never make such a flag form).
     {"bytes abc with one cookie byte, read short", "38 00 03 61 62 63 00 01 80",
-     "bytes [00 03 61 62 63 00 01 80] cookies=- body=empty v0", "bytes [61 62 63] cookies=[80] body=empty v0 | none @9"},
-    {"the same with a text command", "28 00 03 61 62 63 00 01 80", "Invalid(\"invalid utf-8 in command\")",
-     "str 'abc' cookies=[80] body=empty v0 | none @9"},
+     "bytes [00 03 61 62 63 00 01 80] cookies=- body=empty v0",
+     "bytes [00 03 61 62 63 00 01 80] cookies=- body=empty v0 | none @9"},
+    {"the same with a text command", "28 00 03 61 62 63 00 01 80", "Invalid(\"invalid utf-8 in command\")"},
     // The header rule.
     {"empty buffer", "", "Truncated"},
     {"true", "02", "bool true cookies=- body=empty v0", "bool true cookies=- body=empty v0 | none @1"},
@@ -147,7 +147,8 @@ std::vector<common::Bytes> sample_frames() {
     written(CommandValue::from_str(std::string(20000, 'x')), TempDataObject::raw(common::Bytes(300, 7)),
             hex(kMapCookies));
     written(CommandValue::from_bytes(hex("01 02 03 04 05")), TempDataObject(Stp{Value(true), 0, std::nullopt}), {});
-    for (const char* by_hand : {"07 00 02 00 00 C0", "3D 00 01 FF 00 05 81 A1 6B A1 76 AA BB", "14 00 00 00 00"})
+    for (const char* by_hand :
+         {"07 00 02 00 00 C0", "3D 00 05 01 02 03 04 05 00 05 81 A1 6B A1 76 AA BB", "14 00 00 00 00"})
         frames.push_back(hex(by_hand));
     return frames;
 }
