@@ -1,6 +1,10 @@
 #include "qzfastobjects/body/temp_data_object.hpp"
 
+#include <algorithm>
+
 #include "qzfastobjects/common/quic_varint.hpp"
+#include "qzfastobjects/compress/decompress_body.hpp"
+#include "qzfastobjects/container/parse_header.hpp"
 
 namespace qzfastobjects::body {
 
@@ -145,6 +149,18 @@ std::size_t TempDataObject::payload_work() const {
                           [](const auto& container) { return payload_work_of(container); },
                       },
                       held_);
+}
+
+std::size_t unpack_work_of(ByteSpan bytes) {
+    const auto header = container::parse_header(bytes);
+    if (!header || header->compression().on == 0 || header->header_len > bytes.size()) return bytes.size();
+    const std::uint64_t decoded = compress::expected_output(bytes.subspan(header->header_len));
+    return static_cast<std::size_t>(std::max<std::uint64_t>(decoded, bytes.size()));
+}
+
+std::size_t TempDataObject::unpack_work() const {
+    const auto* raw = get_if<Raw>();
+    return raw ? unpack_work_of(raw->bytes) : 0;
 }
 
 Result<std::optional<Bytes>, WireError> TempDataObject::to_bytes() const {

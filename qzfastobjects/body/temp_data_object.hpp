@@ -70,6 +70,11 @@ private:
     mutable std::atomic<bool> ready_{false};
 };
 
+// What parsing the container `bytes` works through: at most what they can decompress to
+// when their header says they are compressed (a small frame may decode to a large body),
+// else their size. For callers deciding whether the work is worth leaving a lock for.
+std::size_t unpack_work_of(ByteSpan bytes);
+
 class TempDataObject {
 public:
     struct Empty {
@@ -128,6 +133,8 @@ public:
     bool is_empty() const { return std::holds_alternative<Empty>(held_); }
     // payload_work_of the container held; the size of Raw bytes; 0 for Empty.
     std::size_t payload_work() const;
+    // unpack_work_of the Raw bytes; 0 for anything already unpacked.
+    std::size_t unpack_work() const;
     bool is_raw() const { return std::holds_alternative<Raw>(held_); }
 
     // The wire type code: none for Empty; for Raw its first two bytes as they are

@@ -6,7 +6,7 @@
 namespace qzpyobjects::body {
 
 std::optional<TempDataObject> unpack_outside(const TempDataObject& before) {
-    auto unpacked = glue::heavy_work(before.payload_work(), [&] { return before.unpacked_copy(); });
+    auto unpacked = glue::heavy_work(before.unpack_work(), [&] { return before.unpacked_copy(); });
     if (!unpacked) {
         glue::raise(unpacked.error());
         return std::nullopt;

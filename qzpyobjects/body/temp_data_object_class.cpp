@@ -98,7 +98,8 @@ PyObject* deserialize(PyObject*, const glue::Args<deserialize_sig>& args) {
     Bytes data;
     bool unpack = false;
     if (!args.convert(data, unpack)) return nullptr;
-    auto body = glue::heavy_work(data.size(), [&] { return TempDataObject::deserialize(std::move(data), unpack); });
+    const std::size_t work = unpack ? qzfastobjects::body::unpack_work_of(data) : 0;
+    auto body = glue::heavy_work(work, [&] { return TempDataObject::deserialize(std::move(data), unpack); });
     return body ? Class::wrap(std::move(*body)) : glue::raise(body.error());
 }
 

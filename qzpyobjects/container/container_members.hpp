@@ -39,13 +39,13 @@ PyObject* serialize(PyObject* self) {
                                [&] { return qzfastobjects::body::wire_parts_of(container); });
 }
 
-// The argument's bytes stay pinned by the call while a large input is decoded without the
-// interpreter lock.
+// The argument's bytes stay pinned by the call while a large input, or one that decodes to a
+// large body, is decoded without the interpreter lock.
 template <class Class, const auto& Sig>
 PyObject* deserialize(PyObject*, const glue::Args<Sig>& args) {
     qzfastobjects::common::ByteSpan data;
     if (!args.convert(data)) return nullptr;
-    auto decoded = glue::heavy_work(data.size(), [&] { return NativeOf<Class>::decode(data); });
+    auto decoded = glue::heavy_work(qzfastobjects::body::unpack_work_of(data), [&] { return NativeOf<Class>::decode(data); });
     return decoded ? Class::wrap(std::move(*decoded)) : glue::raise(decoded.error());
 }
 

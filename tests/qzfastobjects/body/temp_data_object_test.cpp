@@ -355,3 +355,22 @@ TEST(TempDataObject, CompressedBodyKeepsItsError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether unpacking is heavy is told by what it makes, not only by what it reads: a small
+// compressed frame may decode to a large body.
+TEST(TempDataObject, UnpackWorkCountsTheDecodedSize) {
+    const std::size_t large = std::size_t{1} << 20;
+    const Bytes small_frame = TempDataObject(Stp{str(std::string(large, 'a')), 0, kZstd2}).to_bytes()->value();
+    ASSERT_LT(small_frame.size(), large / 100);
+    EXPECT_GE(unpack_work_of(small_frame), large);
+    EXPECT_GE(TempDataObject::raw(small_frame).unpack_work(), large);
+
+    const Bytes stored = TempDataObject(Stp{str("abc"), 0, std::nullopt}).to_bytes()->value();
+    EXPECT_EQ(unpack_work_of(stored), stored.size());
+    EXPECT_EQ(unpack_work_of(hex("00 09 01 02")), 4u);
+    EXPECT_EQ(TempDataObject(Stp{str("abc"), 0, std::nullopt}).unpack_work(), 0u);
+}
+
+}  // namespace
