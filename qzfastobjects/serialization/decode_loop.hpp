@@ -69,6 +69,7 @@ public:
     std::size_t position() const { return pos_; }
     // The failure of run() came from the builder, not from the input.
     bool stopped_by_builder() const { return stopped_by_builder_; }
+    const Builder& builder() const { return builder_; }
 
 private:
     enum class FrameKind : std::uint8_t { Array, Map, Boxed };
