@@ -86,26 +86,25 @@ std::optional<FrameSurvey> survey_frame(ByteSpan rest) {
 }
 
 // The content that the frames of `compressed` declare together, when it is decoded in one
-// call; none when the stream decides: a frame declares nothing, a header or block is
-// unreadable or breaks a block rule, a frame's window is one the stream decoder refuses,
-// or the total passes `limit` (so the survey never runs longer than it must). A whole
-// frame declaring more than its blocks can produce fails here, before a buffer of its
-// declared size is made: the stream decoder refuses it too, once its blocks run out.
-// The total of all frames, not just the first: a later frame must fit the one-shot buffer
-// too, else concatenated frames would fail one-shot where the stream decodes them.
+// call; none when the stream decides: a frame declares nothing, its window is one the
+// stream decoder refuses, or the total passes `limit` (so the survey never runs longer
+// than it must). The total of all frames, not just the first: a later frame must fit the
+// one-shot buffer too, else concatenated frames would fail one-shot where the stream
+// decodes them. Short of those, what is sure to fail fails here, before any buffer is
+// made, and as the stream decoder would fail on it: an unreadable header, a frame cut
+// short or breaking a block rule, or a frame declaring more than its blocks can produce.
 Result<std::optional<std::size_t>, WireError> plan_one_shot(ByteSpan compressed, std::uint64_t limit) {
     std::uint64_t total = 0;
     std::size_t pos = 0;
     do {
         const auto frame = survey_frame(compressed.subspan(pos));
-        if (!frame || !frame->length) return std::nullopt;
+        if (!frame) return Unexpected(failed());
         if (!frame->skippable) {
-            if (!frame->declared) return std::nullopt;
-            if (*frame->declared > frame->bound) return Unexpected(failed());
-            if (frame->ring_refuses) return std::nullopt;
+            if (!frame->declared || frame->ring_refuses || *frame->declared > limit - total) return std::nullopt;
             total += *frame->declared;
-            if (total > limit) return std::nullopt;
+            if (*frame->declared > frame->bound) return Unexpected(failed());
         }
+        if (!frame->length) return Unexpected(failed());
         pos += *frame->length;
     } while (pos < compressed.size());
     return static_cast<std::size_t>(total);

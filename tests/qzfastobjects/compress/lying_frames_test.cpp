@@ -95,6 +95,8 @@ std::vector<Case> cases() {
     // A small alphabet in no order: compressed blocks, with no runs to make RLE blocks of.
     for (std::size_t i = 0; i < varied.size(); ++i) varied[i] = "abcdefghij"[((i * 2654435761u) >> 21) % 10];
     const Bytes undeclared = testing::repeated_byte_frame(5, 'u', false);
+    Bytes cut_short = frame_header(kMaxOneShotContent);  // its raw block says 100 bytes and holds 3
+    add_block(cut_short, BlockType::Raw, 100, text("abc"), true);
     return {
         {"declares 1 GiB, one raw block of 3 bytes", raw_frame(kGiB, "abc"), std::nullopt},
         {"declares 2^64 - 2, one raw block", raw_frame(~std::uint64_t{0} - 1, "abc"), std::nullopt},
@@ -103,6 +105,7 @@ std::vector<Case> cases() {
         {"declares 1000, an RLE block of 500", rle_short, std::nullopt},
         {"declares 2, a raw block of 4", raw_frame(2, "abcd"), std::nullopt},
         {"declares 1 GiB, junk compressed blocks", junk_compressed_frame(kGiB, 3), std::nullopt},
+        {"declares 8 MiB, its one block cut short", cut_short, std::nullopt},
         {"honest raw", raw_frame(5, "hello"), text("hello")},
         {"honest raw and RLE", raw_and_rle, text("abcccccc")},
         {"honest empty", raw_frame(0, ""), Bytes{}},
@@ -167,7 +170,7 @@ TEST(LyingFrames, SizeQueriesFollowTheBlocks) {
         const char* name;
         Bytes input;
         std::optional<std::size_t> one_shot;  // none: streamed
-        bool refused;
+        bool refused;                         // sure to fail, so refused before decoding
         std::uint64_t expected_low, expected_high;  // bounds on expected_output
     };
     const SizeCase sizes[] = {
@@ -175,8 +178,8 @@ TEST(LyingFrames, SizeQueriesFollowTheBlocks) {
         {"honest and skippable", repeated({honest, skippable, honest}), 400000, false, 400000, 400000},
         {"undeclared", undeclared, std::nullopt, false, 3 << 20, (3 << 20) + kBlockMax},
         {"lying", lying, std::nullopt, true, 3, 3},
-        {"garbage", text("not a frame"), std::nullopt, false, 0, 0},
-        {"cut short", Bytes(honest.begin(), honest.end() - 1), std::nullopt, false, 200000, 200000},
+        {"garbage", text("not a frame"), std::nullopt, true, 0, 0},
+        {"cut short", Bytes(honest.begin(), honest.end() - 1), std::nullopt, true, 200000, 200000},
         {"64 GiB of RLE blocks, undeclared", huge, std::nullopt, false, kMaxStreamOutput + 1, kMaxStreamOutput + 1},
     };
     for (const SizeCase& c : sizes) {
