@@ -1,6 +1,7 @@
 // compress_body and decompress_body against libzstd called directly on the same bodies:
-// what the wrappers add (checks, the thread context, the exact-size buffer) should stay
-// within a few percent of the library's own time.
+// what the wrappers add (checks, the thread context, the exact-size buffer, the survey of
+// block headers that bounds what a frame may claim) should stay within a few percent of
+// the library's own time.
 
 #include <benchmark/benchmark.h>
 #include <zstd.h>
@@ -86,6 +87,27 @@ void BM_DecompressZstdDirect(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
 }
 
+// Decoding into a buffer the caller already has, as a binding filling its own bytes
+// object would: decompress_body without making and zeroing the buffer.
+void BM_DecompressInto(benchmark::State& state) {
+    const Bytes frame = frame_of(bench::sample_text(static_cast<std::size_t>(state.range(0))));
+    Bytes out(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        const auto size = one_shot_size(frame);
+        if (!size || *size != out.size() || !decompress_into(frame, out)) state.SkipWithError("decompress_into failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+
+// The headers-only bound a caller asks before deciding whether decoding is heavy work:
+// to be set against decoding the same body.
+void BM_ExpectedOutput(benchmark::State& state) {
+    const Bytes frame = frame_of(bench::sample_text(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(expected_output(frame));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+
 // The streaming path, for bodies above the one-shot limit or without a declared size.
 void BM_DecompressBodyStreamed(benchmark::State& state) {
     const Bytes body = bench::sample_text(static_cast<std::size_t>(state.range(0)));
@@ -110,4 +132,6 @@ BENCHMARK(BM_CompressZstdDirect)->Arg(16 << 10)->Arg(1 << 20);
 BENCHMARK(BM_CompressZstdReusedContext)->Arg(16 << 10)->Arg(1 << 20);
 BENCHMARK(BM_DecompressBody)->Arg(16 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecompressZstdDirect)->Arg(16 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecompressInto)->Arg(16 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExpectedOutput)->Arg(16 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecompressBodyStreamed)->Arg(16 << 10)->Arg(1 << 20);
