@@ -31,10 +31,11 @@ bool pack_payload(PyObject* object, PackedValue& out) {
         out = PackedValue::trusted(take_encoding(lease.buffer()));
         return true;
     }
-    // The rare value the encoder refuses: kept as a Value so that it still reads back.
+    // The rare value the encoder refuses: kept as a Value so that it still reads back, and
+    // not offered to the encoder again, which would refuse it as well.
     qzfastobjects::serialization::Value value;
     if (!conversion::py_to_value(object, 0, value)) return false;
-    out = PackedValue(value);
+    out = PackedValue::refused(std::move(value));
     return true;
 }
 
