@@ -1,0 +1,95 @@
+"""Compressed bodies whose zstd frames declare far more content than their blocks hold.
+Every road that decodes a body in memory refuses them as corrupt without making room for
+what they declare: each road runs in a child interpreter of its own, whose peak resident
+memory is the measure (trusting the declared sizes would cost 1 GiB per body)."""
+import json
+import subprocess
+import sys
+import unittest
+
+FAILED = "invalid wire data: zstd decompression failed"
+# Far below the 1 GiB a trusted declaration costs, far above an interpreter with the module.
+PEAK_LIMIT_KB = 256 * 1024
+
+
+def frame(declared, content=b"abc"):
+    """A zstd frame declaring `declared` bytes (8-byte size field, 128 KiB window) whose one
+    raw block holds `content`."""
+    header = bytes.fromhex("28b52ffdc038") + declared.to_bytes(8, "little")
+    return header + ((len(content) << 3) | 1).to_bytes(3, "little") + content
+
+
+def rle_frame(declared, count):
+    """A zstd frame declaring `declared` bytes whose one RLE block repeats b"r" `count` times."""
+    header = bytes.fromhex("28b52ffdc038") + declared.to_bytes(8, "little")
+    return header + ((count << 3) | (1 << 1) | 1).to_bytes(3, "little") + b"r"
+
+
+LYING = {
+    "one frame declaring 1 GiB": frame(1 << 30),
+    "64 frames declaring 16 MiB each": frame(16 << 20, b"z") * 64,
+    "an RLE block of 128 KiB declaring 1 GiB": rle_frame(1 << 30, 1 << 17),
+    "an honest frame, then one declaring 1 GiB": frame(3) + frame(1 << 30),
+}
+
+CHILD = r"""
+import json, resource, sys, threading
+from _qzobjects import ITPContainer, QZRequest, TempDataObject, Url
+from streaming_helpers import resolve
+
+def itp(zstd):
+    # A compressed "txt" ITP container's header (flag byte 0x80: zstd, level code 0).
+    return bytes.fromhex("000100090080") + zstd
+
+def read(road, zstd):
+    wire = itp(zstd)
+    if road == "ITPContainer.deserialize":
+        return ITPContainer.deserialize(wire).payload
+    if road == "TempDataObject.payload":
+        return TempDataObject(wire).payload
+    frame = QZRequest("post", Url("qz://h/p"), payload=TempDataObject(wire)).serialize()
+    return resolve(QZRequest.deserialize(frame).payload)
+
+def outcome(road, zstd):
+    try:
+        return ["ok", read(road, zstd).hex()]
+    except ValueError as error:
+        return ["ValueError", str(error)]
+
+road, bodies = sys.argv[1], [bytes.fromhex(b) for b in json.loads(sys.argv[2])]
+results = [outcome(road, body) for body in bodies]
+# The same bodies on six threads at once.
+threads = [threading.Thread(target=lambda: [outcome(road, body) for body in bodies]) for _ in range(6)]
+for thread in threads:
+    thread.start()
+for thread in threads:
+    thread.join()
+print(json.dumps({"results": results, "peak_kb": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss}))
+"""
+
+ROADS = ("ITPContainer.deserialize", "TempDataObject.payload", "QZRequest payload")
+
+
+class LyingFramesTest(unittest.TestCase):
+    def run_child(self, road, bodies):
+        support = [p for p in sys.path if p.endswith("support")]
+        code = "import sys; sys.path[:0] = %r\n" % support + CHILD
+        done = subprocess.run([sys.executable, "-c", code, road, json.dumps([b.hex() for b in bodies])],
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return json.loads(done.stdout)
+
+    def test_every_road_refuses_without_room_for_the_claim(self):
+        honest = frame(5, b"hello")
+        for road in ROADS:
+            with self.subTest(road=road):
+                report = self.run_child(road, [honest, *LYING.values()])
+                # The honest body shows the road really decodes.
+                self.assertEqual(report["results"][0], ["ok", b"hello".hex()])
+                for name, result in zip(LYING, report["results"][1:]):
+                    self.assertEqual(result, ["ValueError", FAILED], name)
+                self.assertLess(report["peak_kb"], PEAK_LIMIT_KB)
+
+
+if __name__ == "__main__":
+    unittest.main()
