@@ -79,15 +79,11 @@ Result<Value, WireError> PackedValue::value() const {
     return std::move(*value);
 }
 
-// A value read from the wire may spell an empty array or map in a wider form.
+// The packed bytes are the encoder's, whose forms of these are one byte each.
 bool PackedValue::is_empty_value() const {
-    if (refused_ || packed_.empty()) return false;
+    if (refused_ || packed_.size() != 1) return false;
     const std::uint8_t marker = packed_[0];
-    if (packed_.size() == 1) return marker == kNil || marker == kEmptyArray || marker == kEmptyMap;
-    const bool wide16 = marker == kArray16 || marker == kMap16;
-    const bool wide32 = marker == kArray32 || marker == kMap32;
-    if (packed_.size() != (wide16 ? 3u : wide32 ? 5u : 0u)) return false;
-    return common::get_be(packed_.data() + 1, static_cast<unsigned>(packed_.size() - 1)) == 0;
+    return marker == kNil || marker == kEmptyArray || marker == kEmptyMap;
 }
 
 std::uint8_t* WireParts::write_to(std::uint8_t* out) const {

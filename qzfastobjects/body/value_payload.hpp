@@ -33,7 +33,7 @@ public:
     PackedValue();  // nil
     // Encodes `value` (implicit: a Value is a payload).
     PackedValue(const Value& value);  // NOLINT(google-explicit-constructor)
-    // Bytes known to hold exactly one valid value; the caller made sure.
+    // Bytes known to hold exactly one value as the encoder writes it; the caller made sure.
     static PackedValue trusted(SharedBytes packed);
     static PackedValue refused(Value value);
     // Encodes `value`; refused, it is kept as a copy.
@@ -52,7 +52,7 @@ public:
     Result<Value, WireError> value() const;
     // The value kept when refused, else null.
     const Value* refused_value() const { return refused_.get(); }
-    // nil, [] or {} in their one-byte forms.
+    // nil, [] or {}.
     bool is_empty_value() const;
 
     friend bool operator==(const PackedValue& a, const PackedValue& b) {
