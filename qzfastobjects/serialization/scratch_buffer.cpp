@@ -35,6 +35,11 @@ void ScratchBuffer::shrink_to(std::size_t n) {
 
 void ScratchBuffer::drain_to(std::uint8_t* destination) {
     std::size_t left = size();
+    if (left <= kWholeDrain) {
+        if (left != 0) std::memcpy(destination, begin_, left);
+        reset();
+        return;
+    }
     while (left > kKeptCapacity) {
         const std::size_t piece = std::min(kDrainStep, left - kKeptCapacity);
         left -= piece;

@@ -18,8 +18,13 @@ public:
     // A steady stream of ordinary documents never reallocates; a rare larger one pays for
     // its own memory and gives it back.
     static constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
-    // drain_to() hands memory back in steps of this size: what a large encoding holds twice
-    // at any moment of its final copy.
+    // Contents up to this size leave in one copy and give their storage back whole. The
+    // allocator may keep a freed block of this size for the next one, as it keeps the
+    // output objects' memory, so a stream of large outputs does not fault in fresh pages
+    // for its scratch on every call; it costs the output's size twice for a moment.
+    static constexpr std::size_t kWholeDrain = std::size_t{16} << 20;
+    // Beyond kWholeDrain, drain_to() hands memory back in steps of this size: what a huge
+    // encoding holds twice at any moment of its final copy.
     static constexpr std::size_t kDrainStep = std::size_t{1} << 20;
 
     ScratchBuffer() = default;
@@ -59,10 +64,10 @@ public:
         if (capacity() > kKeptCapacity) release();
     }
 
-    // Copies the content to `destination` (room for size() bytes) and empties the buffer.
-    // A large content is copied from its end in kDrainStep pieces, each given back to the
-    // system as soon as it is copied, so the output and its copy are never both whole in
-    // memory; a small one is one plain copy and keeps its storage.
+    // Copies the content to `destination` (room for size() bytes) and empties the buffer,
+    // keeping at most kKeptCapacity. A content beyond kWholeDrain is copied from its end in
+    // kDrainStep pieces, each given back to the system as soon as it is copied, so the
+    // output and its copy are never both whole in memory; any other is one plain copy.
     void drain_to(std::uint8_t* destination);
 
 private:

@@ -230,7 +230,9 @@ private:
     }
 
     // The items are read in place where the interpreter allows (glue::list_items), and read
-    // again after Python code ran, which may have moved them.
+    // again after Python code ran, which may have moved them. A long list's items outgrow
+    // the caches: each is asked for a few items ahead of its turn.
+    static constexpr Py_ssize_t kFetchAhead = 12;
     Outcome list_items(PyObject* list, Py_ssize_t count, std::size_t header_at, std::size_t depth) {
         std::uint64_t runs = python_runs_;
         PyObject** items = glue::list_items(list);
@@ -243,6 +245,7 @@ private:
                 }
                 items = glue::list_items(list);
             }
+            if (items && i + kFetchAhead < count) __builtin_prefetch(items[i + kFetchAhead]);
             PyObject* item = items ? items[i] : PyList_GetItem(list, i);
             if (Outcome r = value(item, depth + 1); r != Outcome::Done) return r;
         }

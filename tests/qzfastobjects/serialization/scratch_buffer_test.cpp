@@ -38,12 +38,14 @@ TEST(ScratchBuffer, KeepsItsContentThroughGrowth) {
     EXPECT_EQ(buffer.data()[10], 'x');
 }
 
-// A large content leaves in pieces from its end, each given back once copied: every byte
-// must arrive in its place, wherever the pieces fall.
+// A huge content leaves in pieces from its end, each given back once copied, a large one in
+// one copy: every byte must arrive in its place, wherever the pieces fall, and only the
+// kept capacity stays.
 TEST(ScratchBuffer, DrainCopiesEveryByteAndEmptiesTheBuffer) {
     const std::size_t kept = ScratchBuffer::kKeptCapacity, step = ScratchBuffer::kDrainStep;
+    const std::size_t whole = ScratchBuffer::kWholeDrain;
     for (std::size_t size : {std::size_t{0}, std::size_t{1}, kept - 1, kept, kept + 1, kept + step,
-                             kept + 3 * step + 17}) {
+                             kept + 3 * step + 17, whole, whole + 1, whole + 3 * step + 17}) {
         SCOPED_TRACE(size);
         ScratchBuffer buffer;
         fill(buffer, size);
