@@ -230,25 +230,26 @@ private:
     }
 
     // The items are read in place where the interpreter allows (glue::list_items), and read
-    // again after Python code ran, which may have moved them. A long list's items outgrow
-    // the caches: each is asked for a few items ahead of its turn.
+    // again after Python code ran, which may have moved them or shortened the list: before
+    // each item the bound is the smaller of the length at the start and the length now. A
+    // long list's items outgrow the caches: each is asked for a few items ahead of its turn.
     static constexpr Py_ssize_t kFetchAhead = 12;
     Outcome list_items(PyObject* list, Py_ssize_t count, std::size_t header_at, std::size_t depth) {
         std::uint64_t runs = python_runs_;
         PyObject** items = glue::list_items(list);
-        for (Py_ssize_t i = 0; i < count; ++i) {
-            if (runs != python_runs_) {  // only Python code can shrink the list under us
+        Py_ssize_t bound = count, i = 0;
+        for (;; ++i) {
+            if (runs != python_runs_) {  // only Python code can change the list under us
                 runs = python_runs_;
-                if (i >= PyList_Size(list)) {
-                    shrink_header(header_at, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(i));
-                    break;
-                }
+                bound = std::min(count, PyList_Size(list));
                 items = glue::list_items(list);
             }
-            if (items && i + kFetchAhead < count) __builtin_prefetch(items[i + kFetchAhead]);
+            if (i >= bound) break;
+            if (items && i + kFetchAhead < bound) __builtin_prefetch(items[i + kFetchAhead]);
             PyObject* item = items ? items[i] : PyList_GetItem(list, i);
             if (Outcome r = value(item, depth + 1); r != Outcome::Done) return r;
         }
+        if (i < count) shrink_header(header_at, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(i));
         return Outcome::Done;
     }
 

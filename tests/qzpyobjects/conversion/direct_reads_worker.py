@@ -70,12 +70,23 @@ class Clearing(str):
         return "cleared"
 
 
+class Shortening(str):
+    """Leaves its list shorter than it was, but longer than the items already read."""
+    target = None
+
+    def __str__(self):
+        del Shortening.target[3:]
+        return "shortened"
+
+
 def moving_lists():
     grows = [1, 2.5, Growing("g"), 3, 1 << 63, 4.5]
     Growing.target = grows
     clears = [1, Clearing("c"), 2, 3.5]
     Clearing.target = clears
-    return {"list that grows": grows, "list that clears": clears}
+    shortens = [Shortening("s"), 1.5, -(1 << 40)] + [float(i) for i in range(40)]
+    Shortening.target = shortens
+    return {"list that grows": grows, "list that clears": clears, "list that shortens": shortens}
 
 
 def cases():
