@@ -2,8 +2,10 @@
 // again (a FAT manifest of no parts and values nested deeper than the encoder takes aside),
 // and its written form must parse back to a body that writes the same bytes. The held Raw
 // form must agree with the parsed one: the same type code, and a trivial Raw body parses to
-// a trivial STP. Unpacking in place must match parsing at once.
+// a trivial STP. Unpacking in place must match parsing at once. An STP or DMP value is held
+// as the encoder writes it.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +38,19 @@ std::size_t held_size(const TempDataObject& body) {
     return total;
 }
 
+// An STP or DMP value is held as the encoder writes it, whatever form it came in; refused
+// only when the encoder refuses it too.
+void check_value_form(const TempDataObject& body) {
+    const PackedValue* payload = nullptr;
+    if (const auto* stp = body.get_if<Stp>()) payload = &stp->payload;
+    if (const auto* dmp = body.get_if<Dmp>()) payload = &dmp->payload;
+    if (payload == nullptr) return;
+    const auto encoded = serialization::encode_value_to_vec(*payload->value());
+    check(encoded.has_value() != payload->is_refused());
+    if (encoded) check(payload->bytes()->size() == encoded->size() &&
+                       std::equal(encoded->begin(), encoded->end(), payload->bytes()->begin()));
+}
+
 // A write may fail only where the decoders accept more than the writers.
 bool may_refuse(const TempDataObject& body, const WireError& error) {
     if (body.get_if<FatManifest>()) return error.reason() == "parts_count must be > 0";
@@ -66,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!raw_trivial || (parsed->get_if<Stp>() != nullptr && parsed->is_trivial()));
 
     if (held_size(*parsed) > kRewriteLimit) return 0;
+    check_value_form(*parsed);
     const auto written = parsed->to_bytes();
     if (!written) {
         check(may_refuse(*parsed, written.error()));
