@@ -67,11 +67,6 @@ private:
 
 WireError bad_msgpack_payload();
 
-// When the value of an STP or DMP payload read from the wire is checked: while the container
-// is read, or by the reader that decodes it at once, whose decoder finds the same first
-// error in the same pass (and must then report it as bad_msgpack_payload()).
-enum class ValueCheck { WhenRead, ByDecoder };
-
 // The parts a container is written from: a small head written here and a tail lent by the
 // body, so a frame can copy each byte of the body once. The tail stays valid while the body
 // that lent it is neither changed nor dropped.

@@ -15,14 +15,11 @@ namespace qzpyobjects::container {
 bool pack_payload(PyObject* object, qzfastobjects::body::PackedValue& out);
 
 // A new Python object of the payload: text stays text, the byte-string extension codes read
-// as bytes. Null with a Python error set; or, when `bad_value` is given, null with it set and
-// no Python error when the decoder refuses the bytes (a value unpacked with
-// ValueCheck::ByDecoder, checked here in the same pass).
-PyObject* unpack_payload(const qzfastobjects::body::PackedValue& payload, bool* bad_value = nullptr);
+// as bytes. Null with a Python error set.
+PyObject* unpack_payload(const qzfastobjects::body::PackedValue& payload);
 
 // The Python value of an unpacked body: STP and DMP their value, ITP and FAT their payload
 // bytes, VFSD a list of frame tuples; None for Empty (and for Raw, which callers unpack first).
-// `bad_value` as for unpack_payload.
-PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body, bool* bad_value = nullptr);
+PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body);
 
 }  // namespace qzpyobjects::container
