@@ -1,6 +1,11 @@
 #include "qzpyobjects/container/packed_payload.hpp"
 
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
 #include "qzfastobjects/serialization/scratch_buffer.hpp"
+#include "qzfastobjects/serialization/wire_forms.hpp"
 #include "qzpyobjects/container/field_convert.hpp"
 #include "qzpyobjects/conversion/msgpack_roads.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
@@ -21,9 +26,29 @@ SharedBytes take_encoding(qzfastobjects::serialization::ScratchBuffer& encoded) 
     return SharedBytes::filled(encoded.size(), [&](std::uint8_t* out) { encoded.drain_to(out); });
 }
 
+// A bytes payload, often the one large part of a message, goes into the body's allocation in
+// one copy, its header written before it exactly as the encoder would write it. Bytes
+// longer than a bin header can say are left to the encoder, which refuses them.
+std::optional<SharedBytes> packed_bytes(PyObject* object) {
+    namespace wire = qzfastobjects::serialization::wire;
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (conversion::kTwoStep || !PyBytes_CheckExact(object)) return std::nullopt;
+    if (PyBytes_AsStringAndSize(object, &data, &size) != 0) return std::nullopt;
+    if (static_cast<std::uint64_t>(size) > UINT32_MAX) return std::nullopt;
+    const auto n = static_cast<std::uint32_t>(size);
+    return SharedBytes::filled(wire::length_size(wire::kBinForms, n) + n, [&](std::uint8_t* out) {
+        std::memcpy(wire::put_length(out, wire::kBinForms, n), data, n);
+    });
+}
+
 }  // namespace
 
 bool pack_payload(PyObject* object, PackedValue& out) {
+    if (std::optional<SharedBytes> bytes = packed_bytes(object)) {
+        out = PackedValue::trusted(std::move(*bytes));
+        return true;
+    }
     qzfastobjects::serialization::ScratchLease lease;
     auto appended = conversion::append_py_msgpack(object, lease.buffer());
     if (appended) {
@@ -39,23 +64,19 @@ bool pack_payload(PyObject* object, PackedValue& out) {
     return true;
 }
 
-PyObject* unpack_payload(const PackedValue& payload, bool* bad_value) {
+PyObject* unpack_payload(const PackedValue& payload) {
     if (const auto* refused = payload.refused_value()) return conversion::value_to_py(*refused);
     auto decoded = conversion::msgpack_to_py(payload.shared(), false);
-    if (decoded) return *decoded;
-    if (bad_value == nullptr) return glue::raise(decoded.error());
-    *bad_value = true;
-    return nullptr;
+    return decoded ? *decoded : glue::raise(decoded.error());
 }
 
 namespace {
 
 struct PayloadToPy {
-    bool* bad_value;
     PyObject* operator()(const qzfastobjects::body::TempDataObject::Empty&) const { Py_RETURN_NONE; }
     PyObject* operator()(const qzfastobjects::body::TempDataObject::Raw&) const { Py_RETURN_NONE; }
-    PyObject* operator()(const qzfastobjects::body::Stp& stp) const { return unpack_payload(stp.payload, bad_value); }
-    PyObject* operator()(const qzfastobjects::body::Dmp& dmp) const { return unpack_payload(dmp.payload, bad_value); }
+    PyObject* operator()(const qzfastobjects::body::Stp& stp) const { return unpack_payload(stp.payload); }
+    PyObject* operator()(const qzfastobjects::body::Dmp& dmp) const { return unpack_payload(dmp.payload); }
     PyObject* operator()(const qzfastobjects::body::Itp& itp) const { return glue::new_bytes(itp.payload); }
     PyObject* operator()(const qzfastobjects::container::FatManifest& fat) const {
         return glue::new_bytes(fat.payload());
@@ -65,8 +86,8 @@ struct PayloadToPy {
 
 }  // namespace
 
-PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body, bool* bad_value) {
-    return std::visit(PayloadToPy{bad_value}, body.held());
+PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body) {
+    return std::visit(PayloadToPy{}, body.held());
 }
 
 }  // namespace qzpyobjects::container

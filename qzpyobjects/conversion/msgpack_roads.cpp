@@ -14,12 +14,6 @@ namespace {
 namespace ser = qzfastobjects::serialization;
 using Outcome = ser::Result<PyObject*, ser::MsgpackError>;
 
-#ifdef QZ_MSGPACK_TWO_STEP
-constexpr bool kTwoStep = true;
-#else
-constexpr bool kTwoStep = false;
-#endif
-
 ser::Result<bool, ser::MsgpackError> append_two_step(PyObject* object, ser::ScratchBuffer& out) {
     ser::Value value;
     if (!py_to_value(object, 0, value)) return false;

@@ -12,6 +12,14 @@
 
 namespace qzpyobjects::conversion {
 
+// Whether this build is the two-step copy; roads made faster elsewhere step aside in it, so
+// that it stays the reference they are compared with.
+#ifdef QZ_MSGPACK_TWO_STEP
+inline constexpr bool kTwoStep = true;
+#else
+inline constexpr bool kTwoStep = false;
+#endif
+
 // Each gives a new object; or nullptr with a Python error set; or a codec error, with no
 // Python error set, for the caller to raise.
 qzfastobjects::serialization::Result<PyObject*, qzfastobjects::serialization::MsgpackError> py_to_msgpack(
