@@ -146,7 +146,7 @@ enum class IntRead {
     NotRead    // beyond 64 bits, or the reads are off: ask the API
 };
 
-// An int of two or three digits: up to the 64 bits an int64 or a uint64 holds.
+// An int of three digits or more: read when it fits the 64 bits of an int64 or a uint64.
 inline IntRead int_digits(std::uintptr_t tag, const std::uint32_t* digits, std::uint64_t& bits) {
     const std::uintptr_t count = tag >> layout::kNonSizeBits;
     if (count > 3 || (count == 3 && digits[2] >> (64 - 2 * layout::kDigitBits) != 0)) return IntRead::NotRead;
