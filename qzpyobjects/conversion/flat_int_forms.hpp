@@ -1,9 +1,9 @@
 #pragma once
-// wire::put_int and wire::put_uint without a branch. A list of numbers of mixed signs or
-// widths makes every branch of those a coin toss, and a mispredicted branch costs more than
-// writing the number. Here the form is looked up from the sign and the bit width, and the
-// marker and all eight value bytes are stored whatever the form takes: the room must be
-// kMaxHeader bytes even for a one-byte form. The forms are those of wire_forms.hpp; a test
+// wire::put_int and wire::put_uint without a branch on the sign or the width. A list of
+// numbers of mixed signs or widths makes every branch of those a coin toss, and a
+// mispredicted branch costs more than writing the number. Here the form is looked up from
+// the sign and the bit width, and the marker and all eight value bytes are stored whatever
+// the form takes: the room must be kMaxHeader bytes even for a one-byte form. The forms are those of wire_forms.hpp; a test
 // holds them to it at every boundary.
 
 #include <array>
@@ -72,10 +72,22 @@ inline std::uint8_t* put(std::uint8_t* p, std::uint64_t bits, std::uint64_t nega
 
 }  // namespace flat_int
 
+// A fix int (-32 to 127) is one byte and skips the lookup: a list of small numbers takes that
+// branch every time, and one of wider numbers never does.
 inline std::uint8_t* put_int_flat(std::uint8_t* p, std::int64_t v) {
+    if (static_cast<std::uint64_t>(v) + 32 < 32 + 128) {
+        p[0] = static_cast<std::uint8_t>(v);
+        return p + 1;
+    }
     return flat_int::put(p, static_cast<std::uint64_t>(v), static_cast<std::uint64_t>(v) >> 63);
 }
 
-inline std::uint8_t* put_uint_flat(std::uint8_t* p, std::uint64_t v) { return flat_int::put(p, v, 0); }
+inline std::uint8_t* put_uint_flat(std::uint8_t* p, std::uint64_t v) {
+    if (v < 128) {
+        p[0] = static_cast<std::uint8_t>(v);
+        return p + 1;
+    }
+    return flat_int::put(p, v, 0);
+}
 
 }  // namespace qzpyobjects::conversion
