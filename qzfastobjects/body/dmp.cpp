@@ -10,10 +10,10 @@ using common::Unexpected;
 
 namespace {
 
-Result<Dmp, WireError> decode_dmp(ByteSpan bytes, const SharedBytes* source) {
+Result<Dmp, WireError> decode_dmp(ByteSpan bytes, const SharedBytes* source, ValueCheck check) {
     const auto [header, header_len] = QZ_TRY(container::parse_dmp_header(bytes));
     SharedBytes stored = QZ_TRY(stored_body(bytes.subspan(header_len), header.compression, source));
-    PackedValue payload = QZ_TRY(packed_payload(std::move(stored)));
+    PackedValue payload = QZ_TRY(packed_payload(std::move(stored), check));
     return Dmp{std::string(header.schema_name), std::move(payload), header.version, header.compression,
                header.schema_kind};
 }
@@ -34,9 +34,9 @@ Result<WireParts, WireError> Dmp::wire_parts() const {
 
 Result<Bytes, WireError> Dmp::encode() const { return QZ_TRY(wire_parts()).joined(); }
 
-Result<Dmp, WireError> Dmp::decode(ByteSpan bytes) { return decode_dmp(bytes, nullptr); }
-Result<Dmp, WireError> Dmp::decode_shared(const SharedBytes& bytes) {
-    return decode_dmp(bytes, &bytes);
+Result<Dmp, WireError> Dmp::decode(ByteSpan bytes) { return decode_dmp(bytes, nullptr, ValueCheck::WhenRead); }
+Result<Dmp, WireError> Dmp::decode_shared(const SharedBytes& bytes, ValueCheck check) {
+    return decode_dmp(bytes, &bytes, check);
 }
 
 }  // namespace qzfastobjects::body

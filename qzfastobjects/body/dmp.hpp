@@ -33,7 +33,7 @@ struct Dmp {
     Result<Bytes, WireError> encode() const;
     static Result<Dmp, WireError> decode(ByteSpan bytes);
     // From shared bytes, a value stored as is stays a slice of them.
-    static Result<Dmp, WireError> decode_shared(const SharedBytes& bytes);
+    static Result<Dmp, WireError> decode_shared(const SharedBytes& bytes, ValueCheck check = ValueCheck::WhenRead);
 
     friend bool operator==(const Dmp&, const Dmp&) = default;
 };

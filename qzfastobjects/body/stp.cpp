@@ -8,10 +8,10 @@ namespace qzfastobjects::body {
 
 namespace {
 
-Result<Stp, WireError> decode_stp(ByteSpan bytes, const SharedBytes* source) {
+Result<Stp, WireError> decode_stp(ByteSpan bytes, const SharedBytes* source, ValueCheck check) {
     const auto [header, header_len] = QZ_TRY(container::parse_stp_header(bytes));
     SharedBytes stored = QZ_TRY(stored_body(bytes.subspan(header_len), header.compression, source));
-    return Stp{QZ_TRY(packed_payload(std::move(stored))), header.version, header.compression};
+    return Stp{QZ_TRY(packed_payload(std::move(stored), check)), header.version, header.compression};
 }
 
 }  // namespace
@@ -24,9 +24,9 @@ Result<WireParts, WireError> Stp::wire_parts() const {
 
 Result<Bytes, WireError> Stp::encode() const { return QZ_TRY(wire_parts()).joined(); }
 
-Result<Stp, WireError> Stp::decode(ByteSpan bytes) { return decode_stp(bytes, nullptr); }
-Result<Stp, WireError> Stp::decode_shared(const SharedBytes& bytes) {
-    return decode_stp(bytes, &bytes);
+Result<Stp, WireError> Stp::decode(ByteSpan bytes) { return decode_stp(bytes, nullptr, ValueCheck::WhenRead); }
+Result<Stp, WireError> Stp::decode_shared(const SharedBytes& bytes, ValueCheck check) {
+    return decode_stp(bytes, &bytes, check);
 }
 
 }  // namespace qzfastobjects::body

@@ -27,7 +27,7 @@ struct Stp {
     // Reads an STP container; the result holds the compression of its flag byte. From shared
     // bytes, a value stored as is stays a slice of them.
     static Result<Stp, WireError> decode(ByteSpan bytes);
-    static Result<Stp, WireError> decode_shared(const SharedBytes& bytes);
+    static Result<Stp, WireError> decode_shared(const SharedBytes& bytes, ValueCheck check = ValueCheck::WhenRead);
 
     friend bool operator==(const Stp&, const Stp&) = default;
 };

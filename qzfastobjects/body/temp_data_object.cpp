@@ -68,15 +68,16 @@ Result<TempDataObject, WireError> TempDataObject::fat_manifest(container::FatMan
 namespace {
 
 // `source`, when given, holds `bytes` and lends them to the payloads stored as is.
-Result<TempDataObject::Held, WireError> parse_container(ByteSpan bytes, const SharedBytes* source) {
+Result<TempDataObject::Held, WireError> parse_container(ByteSpan bytes, const SharedBytes* source,
+                                                        ValueCheck check = ValueCheck::WhenRead) {
     using Held = TempDataObject::Held;
     if (bytes.size() < 2) return Unexpected(WireError::truncated());
     switch (static_cast<ContainerKind>(common::get_be(bytes.data(), 2))) {
         case ContainerKind::Itp: return Held(QZ_TRY(source ? Itp::decode_shared(*source) : Itp::decode(bytes)));
-        case ContainerKind::Stp: return Held(QZ_TRY(source ? Stp::decode_shared(*source) : Stp::decode(bytes)));
+        case ContainerKind::Stp: return Held(QZ_TRY(source ? Stp::decode_shared(*source, check) : Stp::decode(bytes)));
         case ContainerKind::Vfsd: return Held(QZ_TRY(Vfsd::decode(bytes)));
         case ContainerKind::Fat: return Held(QZ_TRY(FatManifest::decode(bytes)));
-        case ContainerKind::Dmp: return Held(QZ_TRY(source ? Dmp::decode_shared(*source) : Dmp::decode(bytes)));
+        case ContainerKind::Dmp: return Held(QZ_TRY(source ? Dmp::decode_shared(*source, check) : Dmp::decode(bytes)));
     }
     return Unexpected(WireError::invalid("Invalid TempDataObject data"));
 }
@@ -202,10 +203,10 @@ Result<bool, WireError> TempDataObject::unpack_in_place() {
     return true;
 }
 
-Result<TempDataObject, WireError> TempDataObject::unpacked_copy() const {
+Result<TempDataObject, WireError> TempDataObject::unpacked_copy(ValueCheck check) const {
     const auto* raw = get_if<Raw>();
     if (raw == nullptr) return *this;
-    return TempDataObject(QZ_TRY(parse_container(raw->bytes, &raw->bytes)));
+    return TempDataObject(QZ_TRY(parse_container(raw->bytes, &raw->bytes, check)));
 }
 
 void TempDataObject::commit_unpacked(const TempDataObject& before, TempDataObject unpacked) {

@@ -150,7 +150,8 @@ public:
     // a copy of this body unpacked (Raw bytes parsed, nothing stored; any other body as it
     // is), then commit_unpacked(before, copy), which stores the copy only while this body
     // still holds the very Raw bytes `before` held: a body replaced meanwhile stays replaced.
-    Result<TempDataObject, WireError> unpacked_copy() const;
+    // With ValueCheck::ByDecoder an STP or DMP value is left for its reader to check.
+    Result<TempDataObject, WireError> unpacked_copy(ValueCheck check = ValueCheck::WhenRead) const;
     void commit_unpacked(const TempDataObject& before, TempDataObject unpacked);
 
     void set_raw(SharedBytes bytes) { *this = raw(std::move(bytes)); }

@@ -67,6 +67,13 @@ private:
 
 WireError bad_msgpack_payload();
 
+// When the value of an STP or DMP payload read from the wire is checked: while the container
+// is read (and kept as the encoder writes it), or by the reader that decodes it at once,
+// whose decoder finds the same first error in the same pass and tells whether the bytes are
+// the encoder's (it must then report the error as bad_msgpack_payload(), and keep the body
+// only as a ValueCheck::WhenRead unpacking would make it).
+enum class ValueCheck { WhenRead, ByDecoder };
+
 // The parts a container is written from: a small head written here and a tail lent by the
 // body, so a frame can copy each byte of the body once. The tail stays valid while the body
 // that lent it is neither changed nor dropped.

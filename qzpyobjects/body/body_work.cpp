@@ -5,8 +5,8 @@
 
 namespace qzpyobjects::body {
 
-std::optional<TempDataObject> unpack_outside(const TempDataObject& before) {
-    auto unpacked = glue::heavy_work(before.unpack_work(), [&] { return before.unpacked_copy(); });
+std::optional<TempDataObject> unpack_outside(const TempDataObject& before, ValueCheck check) {
+    auto unpacked = glue::heavy_work(before.unpack_work(), [&] { return before.unpacked_copy(check); });
     if (!unpacked) {
         glue::raise(unpacked.error());
         return std::nullopt;

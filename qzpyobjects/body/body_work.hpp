@@ -17,6 +17,9 @@
 
 #include "qzfastobjects/body/temp_data_object.hpp"
 #include "qzfastobjects/payload/payload.hpp"
+#include "qzpyobjects/container/packed_payload.hpp"
+#include "qzpyobjects/conversion/msgpack_roads.hpp"
+#include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/python.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
@@ -24,30 +27,42 @@ namespace qzpyobjects::body {
 
 using qzfastobjects::body::TempDataObject;
 
+using qzfastobjects::body::ValueCheck;
+
 // The unpacked copy of `before`, its work done with the interpreter lock let go when it is
 // large; none with the error set.
-std::optional<TempDataObject> unpack_outside(const TempDataObject& before);
+std::optional<TempDataObject> unpack_outside(const TempDataObject& before, ValueCheck check);
+
+// How a payload read checks a received value: in the same pass as it is decoded into Python
+// objects, but in the two-step copy, the reference the direct roads are held to.
+inline constexpr ValueCheck kPayloadCheck = conversion::kTwoStep ? ValueCheck::WhenRead : ValueCheck::ByDecoder;
 
 // The body a holder holds in memory: none for a stream still running.
 inline const TempDataObject* body_in_memory(const TempDataObject& body) { return &body; }
 inline const TempDataObject* body_in_memory(const qzfastobjects::payload::Payload& body) { return body.eager(); }
 
-// `read(const TempDataObject*)` of the body `body_of(native)` holds, unpacked: a new
-// reference, or null with the error set. A body that is not Raw is read under a shared
-// borrow, as it is.
+// `read(const TempDataObject*, container::ReadForm*)` of the body `body_of(native)` holds,
+// unpacked with `check`: a new reference, or null with the error set. A body that is not
+// Raw is read under a shared borrow, as it is. With ValueCheck::ByDecoder, `read` is given
+// a form to tell: a bad value keeps nothing, and a value in another spelling than the
+// encoder's is unpacked again, checked and encoded anew, before it is kept.
 template <class Class, class BodyOf, class Read>
-PyObject* read_unpacked(PyObject* self, BodyOf&& body_of, Read&& read) {
+PyObject* read_unpacked(PyObject* self, BodyOf&& body_of, ValueCheck check, Read&& read) {
+    using container::ReadForm;
     std::optional<TempDataObject> before;
     {
         auto held = Class::borrow_shared(self);
         if (!held) return nullptr;
         const TempDataObject* body = body_in_memory(body_of(*held));
-        if (body == nullptr || !body->is_raw()) return read(body);
+        if (body == nullptr || !body->is_raw()) return read(body, static_cast<ReadForm*>(nullptr));
         before = *body;
     }
-    std::optional<TempDataObject> unpacked = unpack_outside(*before);
+    std::optional<TempDataObject> unpacked = unpack_outside(*before, check);
     if (!unpacked) return nullptr;
-    glue::Ref out = glue::Ref::steal(read(&*unpacked));
+    ReadForm form = ReadForm::EncoderForm;
+    glue::Ref out = glue::Ref::steal(read(&*unpacked, check == ValueCheck::ByDecoder ? &form : nullptr));
+    if (form == ReadForm::Bad) return glue::raise(qzfastobjects::body::bad_msgpack_payload());
+    if (form == ReadForm::OtherForm && !(unpacked = unpack_outside(*before, ValueCheck::WhenRead))) return nullptr;
     // Someone holding the instance this instant only means the next read unpacks again.
     if (auto held = Class::try_exclusive(self)) body_of(*held).commit_unpacked(*before, std::move(*unpacked));
     return out.release();

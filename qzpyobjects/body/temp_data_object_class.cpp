@@ -140,14 +140,14 @@ struct ContainerToPy {
 };
 
 PyObject* get_container(PyObject* self) {
-    return read_unpacked<Class>(self, the_body, [](const TempDataObject* body) {
+    return read_unpacked<Class>(self, the_body, ValueCheck::WhenRead, [](const TempDataObject* body, container::ReadForm*) {
         return std::visit(ContainerToPy{}, body->held());
     });
 }
 
 PyObject* get_payload(PyObject* self) {
-    return read_unpacked<Class>(self, the_body, [](const TempDataObject* body) {
-        return container::body_payload_to_py(*body);
+    return read_unpacked<Class>(self, the_body, kPayloadCheck, [](const TempDataObject* body, container::ReadForm* form) {
+        return container::body_payload_to_py(*body, form);
     });
 }
 

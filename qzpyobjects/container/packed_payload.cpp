@@ -7,6 +7,7 @@
 #include "qzfastobjects/serialization/scratch_buffer.hpp"
 #include "qzfastobjects/serialization/wire_forms.hpp"
 #include "qzpyobjects/container/field_convert.hpp"
+#include "qzpyobjects/conversion/direct_decoder.hpp"
 #include "qzpyobjects/conversion/msgpack_roads.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
 #include "qzpyobjects/conversion/value_to_py.hpp"
@@ -64,19 +65,30 @@ bool pack_payload(PyObject* object, PackedValue& out) {
     return true;
 }
 
-PyObject* unpack_payload(const PackedValue& payload) {
+PyObject* unpack_payload(const PackedValue& payload, ReadForm* form) {
     if (const auto* refused = payload.refused_value()) return conversion::value_to_py(*refused);
-    auto decoded = conversion::msgpack_to_py(payload.shared(), false);
-    return decoded ? *decoded : glue::raise(decoded.error());
+    if (form == nullptr) {
+        auto decoded = conversion::msgpack_to_py(payload.shared(), false);
+        return decoded ? *decoded : glue::raise(decoded.error());
+    }
+    bool encoder_form = false;
+    auto decoded = conversion::decode_direct_telling_form(payload.shared(), encoder_form);
+    if (!decoded) {
+        *form = ReadForm::Bad;
+        return nullptr;
+    }
+    *form = encoder_form ? ReadForm::EncoderForm : ReadForm::OtherForm;
+    return *decoded;
 }
 
 namespace {
 
 struct PayloadToPy {
+    ReadForm* form;
     PyObject* operator()(const qzfastobjects::body::TempDataObject::Empty&) const { Py_RETURN_NONE; }
     PyObject* operator()(const qzfastobjects::body::TempDataObject::Raw&) const { Py_RETURN_NONE; }
-    PyObject* operator()(const qzfastobjects::body::Stp& stp) const { return unpack_payload(stp.payload); }
-    PyObject* operator()(const qzfastobjects::body::Dmp& dmp) const { return unpack_payload(dmp.payload); }
+    PyObject* operator()(const qzfastobjects::body::Stp& stp) const { return unpack_payload(stp.payload, form); }
+    PyObject* operator()(const qzfastobjects::body::Dmp& dmp) const { return unpack_payload(dmp.payload, form); }
     PyObject* operator()(const qzfastobjects::body::Itp& itp) const { return glue::new_bytes(itp.payload); }
     PyObject* operator()(const qzfastobjects::container::FatManifest& fat) const {
         return glue::new_bytes(fat.payload());
@@ -86,8 +98,8 @@ struct PayloadToPy {
 
 }  // namespace
 
-PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body) {
-    return std::visit(PayloadToPy{}, body.held());
+PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body, ReadForm* form) {
+    return std::visit(PayloadToPy{form}, body.held());
 }
 
 }  // namespace qzpyobjects::container

@@ -14,12 +14,20 @@ namespace qzpyobjects::container {
 // written, as "bad msgpack payload".
 bool pack_payload(PyObject* object, qzfastobjects::body::PackedValue& out);
 
+// How a value unpacked with ValueCheck::ByDecoder turned out when read: byte for byte what
+// the encoder writes, valid in another spelling (to be encoded anew before it is kept), or
+// refused by the decoder ("bad msgpack payload").
+enum class ReadForm { EncoderForm, OtherForm, Bad };
+
 // A new Python object of the payload: text stays text, the byte-string extension codes read
-// as bytes. Null with a Python error set.
-PyObject* unpack_payload(const qzfastobjects::body::PackedValue& payload);
+// as bytes. Null with a Python error set; or, when `form` is given (a value unpacked with
+// ValueCheck::ByDecoder, checked here in the same pass), what it turned out to be, and null
+// with no Python error set when it is Bad.
+PyObject* unpack_payload(const qzfastobjects::body::PackedValue& payload, ReadForm* form = nullptr);
 
 // The Python value of an unpacked body: STP and DMP their value, ITP and FAT their payload
 // bytes, VFSD a list of frame tuples; None for Empty (and for Raw, which callers unpack first).
-PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body);
+// `form` as for unpack_payload; left as it is for a body without a value.
+PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body, ReadForm* form = nullptr);
 
 }  // namespace qzpyobjects::container

@@ -17,4 +17,10 @@ using qzfastobjects::serialization::Unexpected;
 Result<PyObject*, qzfastobjects::serialization::MsgpackError> decode_direct(qzfastobjects::common::ByteSpan data,
                                                                            bool raw_str);
 
+// decode_direct (text as text) telling in the same pass whether `data` is byte for byte what
+// the encoder writes for the value (`encoder_form`, false on any failure), so a reader of
+// received bytes need not check them in a pass of their own.
+Result<PyObject*, qzfastobjects::serialization::MsgpackError> decode_direct_telling_form(
+    qzfastobjects::common::ByteSpan data, bool& encoder_form);
+
 }  // namespace qzpyobjects::conversion

@@ -9,9 +9,9 @@ using glue::Ref;
 using qzfastobjects::body::TempDataObject;
 using qzfastobjects::frame::PayloadMode;
 
-PyObject* payload_to_py(const TempDataObject* body) {
+PyObject* payload_to_py(const TempDataObject* body, container::ReadForm* form) {
     if (!body) Py_RETURN_NONE;
-    return container::body_payload_to_py(*body);
+    return container::body_payload_to_py(*body, form);
 }
 
 PyObject* header_probe_result(PyObject* message, std::size_t payload_offset, PayloadMode mode,
