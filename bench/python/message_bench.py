@@ -5,7 +5,12 @@ Run: PYTHONPATH=build/python python3 bench/python/message_bench.py [--rounds N]
 1. Round trip: QZRequest(...) + serialize() + deserialize() + awaiting payload (10 cookies,
    ~1 KB dict body), against msgpack_encode + msgpack_decode of one dict of the same fields;
    the same for _QZResponse.
-2. A request with a 1 MB bytes body: serialize() against msgpack_encode of the bytes.
+2. A request with a 1 MB bytes body, built and serialised, against msgpack_encode of one dict
+   of the same fields. glibc would otherwise trim and remap its heap around every 1 MB
+   object, which dominates any loop making two of them, so the script runs itself with the
+   allocator's thresholds pinned (MALLOC_MMAP_THRESHOLD_, MALLOC_TRIM_THRESHOLD_) for both
+   roads. The body is copied twice on our road (into the body's allocation, then into the
+   frame) and once on msgpack_encode's.
 3. Header-first parsing of 10,000 frames cut from one stream against parsing each whole
    frame (a rate ratio: higher is better).
 4. Memory, in a fresh process: the resident peak of serialize() of a request whose body is
@@ -57,8 +62,16 @@ def response_fields():
     return qz.msgpack_decode(packed)
 
 
-BIG_REQUEST = qz.QZRequest("post", URL, payload=qz.TempDataObject.ITP("raw", BIG, 0, (0, 0, 0, 0)),
-                           cookies=COOKIES)
+PINNED = {"MALLOC_MMAP_THRESHOLD_": str(64 << 20), "MALLOC_TRIM_THRESHOLD_": str(256 << 20)}
+
+
+def big_request():
+    return qz.QZRequest("post", URL, payload=BIG, cookies=COOKIES).serialize()
+
+
+def big_fields():
+    return qz.msgpack_encode({"method": "post", "url": URL_TEXT, "transport": "qz:quik:real", "route": "api",
+                              "cookies": COOKIES, "payload": BIG})
 
 
 def frames_stream(count):
@@ -86,20 +99,20 @@ def row(label, ours, theirs, goal, unit="us"):
 
 def speed(rounds):
     assert request_round_trip() == BODY and response_round_trip() == BODY
-    assert len(BIG_REQUEST.serialize()) > len(BIG)
+    assert len(big_request()) > len(BIG)
     count = 10000
     frames, stream = frames_stream(count)
     best = interleaved({
         "request": (request_round_trip, 500), "request fields": (request_fields, 500),
         "response": (response_round_trip, 500), "response fields": (response_fields, 500),
-        "big": (BIG_REQUEST.serialize, 20), "big msgpack": (lambda: qz.msgpack_encode(BIG), 20),
+        "big": (big_request, 20), "big msgpack": (big_fields, 20),
         "header-first": (lambda: header_first(stream, count), 1), "whole": (lambda: whole(frames), 1),
     }, rounds)
     print(f"CPython {sys.version.split()[0]}; body {len(qz.msgpack_encode(BODY))} bytes packed, 10 cookies")
     row("request round trip / msgpack of the same fields", best["request"], best["request fields"], "<= 1.30")
     row("response round trip / msgpack of the same fields", best["response"], best["response fields"], "<= 1.30")
-    row("request with a 1 MiB bytes body: serialize() / msgpack_encode", best["big"], best["big msgpack"],
-        "<= 1.30")
+    row("1 MiB bytes body: built + serialize() / msgpack_encode (2 copies / 1)", best["big"],
+        best["big msgpack"], "<= 1.30")
     print(f"  {'header-first / whole-frame parse rate (10,000 frames)':<58} "
           f"{count / best['header-first']:>9.0f} /s vs {count / best['whole']:>9.0f} /s  "
           f"ratio {best['whole'] / best['header-first']:>5.2f}  goal >= 0.90")
@@ -161,6 +174,8 @@ def main():
     if args.memory_child:
         memory_child()
         return
+    if any(os.environ.get(name) != value for name, value in PINNED.items()):
+        os.execve(sys.executable, [sys.executable] + sys.argv, {**os.environ, **PINNED})
     speed(args.rounds)
     memory()
 
