@@ -163,7 +163,12 @@ def memory_child():
 
 def memory():
     here = os.path.abspath(__file__)
-    subprocess.run([sys.executable, here, "--memory-child"], check=True)
+    # glibc raises its mmap threshold each time it frees a large mapped block, so whether a
+    # dropped 16 MB frame leaves the resident set depends on what the process freed before;
+    # the threshold is held at its starting 128 KiB so that the figure is the module's.
+    env = {**os.environ, "MALLOC_MMAP_THRESHOLD_": str(128 << 10)}
+    env.pop("MALLOC_TRIM_THRESHOLD_", None)
+    subprocess.run([sys.executable, here, "--memory-child"], check=True, env=env)
 
 
 def main():
