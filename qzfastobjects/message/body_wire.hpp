@@ -33,4 +33,19 @@ struct FramePlan {
     void append_to(Bytes& out) const;
 };
 
+// The whole frame of a request or response (anything with a frame_plan()) appended to
+// `out`, which is left as it was on error; frame_to_vec makes new bytes of it.
+template <class Message>
+Result<void, WireError> append_frame(const Message& message, Bytes& out) {
+    QZ_TRY(message.frame_plan()).append_to(out);
+    return {};
+}
+
+template <class Message>
+Result<Bytes, WireError> frame_to_vec(const Message& message) {
+    Bytes out;
+    QZ_TRY(append_frame(message, out));
+    return out;
+}
+
 }  // namespace qzfastobjects::message

@@ -82,19 +82,13 @@ Result<FramePlan, WireError> RsQzRequest::frame_plan() const {
     return plan;
 }
 
-Result<void, WireError> RsQzRequest::serialize(Bytes& out) const {
-    QZ_TRY(frame_plan()).append_to(out);
-    return {};
-}
+Result<void, WireError> RsQzRequest::serialize(Bytes& out) const { return append_frame(*this, out); }
 
-Result<Bytes, WireError> RsQzRequest::serialize_to_vec() const {
-    Bytes out;
-    QZ_TRY(serialize(out));
-    return out;
-}
+Result<Bytes, WireError> RsQzRequest::serialize_to_vec() const { return frame_to_vec(*this); }
 
 Result<Bytes, WireError> RsQzRequest::serialize_header() const {
-    // Only the body's length is needed: a container's header is written, its payload lent.
+    // Only the body's length is needed: a payload stored as is is lent, not copied; a
+    // compressed one is compressed (once: the body keeps its wire form).
     const std::optional<body::WireParts> parts = QZ_TRY(frame_body_parts(body));
     const std::optional<std::uint64_t> length =
         parts ? std::optional<std::uint64_t>(parts->size()) : std::nullopt;

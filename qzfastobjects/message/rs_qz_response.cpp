@@ -98,19 +98,13 @@ Result<FramePlan, WireError> RsQzResponse::frame_plan() const {
     return plan;
 }
 
-Result<void, WireError> RsQzResponse::serialize(Bytes& out) const {
-    QZ_TRY(frame_plan()).append_to(out);
-    return {};
-}
+Result<void, WireError> RsQzResponse::serialize(Bytes& out) const { return append_frame(*this, out); }
 
-Result<Bytes, WireError> RsQzResponse::serialize_to_vec() const {
-    Bytes out;
-    QZ_TRY(serialize(out));
-    return out;
-}
+Result<Bytes, WireError> RsQzResponse::serialize_to_vec() const { return frame_to_vec(*this); }
 
 Result<Bytes, WireError> RsQzResponse::serialize_payload_frame() const {
-    // Only the body's length is needed: a container's header is written, its payload lent.
+    // Only the body's length is needed: a payload stored as is is lent, not copied; a
+    // compressed one is compressed (once: the body keeps its wire form).
     return std::move(QZ_TRY(frame_plan()).header);
 }
 
