@@ -58,7 +58,7 @@ void BM_EncodeValue(benchmark::State& state) {
 }
 
 void BM_StpSerialize(benchmark::State& state) {
-    const TempDataObject body = Stp{document(), 0, std::nullopt};
+    const TempDataObject body = Stp{PackedValue(document()), 0, std::nullopt};
     std::size_t size = 0;
     for (auto _ : state) {
         auto bytes = body.to_wire();
@@ -79,7 +79,7 @@ void BM_DecodeValue(benchmark::State& state) {
 }
 
 void BM_StpDeserialize(benchmark::State& state) {
-    const Bytes bytes = **TempDataObject(Stp{document(), 0, std::nullopt}).to_bytes();
+    const Bytes bytes = **TempDataObject(Stp{PackedValue(document()), 0, std::nullopt}).to_bytes();
     for (auto _ : state) {
         auto body = TempDataObject::from_bytes(bytes);
         benchmark::DoNotOptimize(body);

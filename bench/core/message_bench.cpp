@@ -19,6 +19,8 @@
 
 namespace {
 
+using qzfastobjects::body::PackedValue;
+
 using namespace qzfastobjects;
 using namespace qzfastobjects::message;
 namespace ser = qzfastobjects::serialization;
@@ -45,7 +47,7 @@ const RsQzRequest& request() {
         built.method = SharedText("post");
         built.url = *url::Url::parse(kUrl);
         built.cookies = *cookies::encode_cookies_fdmap(cookie_entries());
-        built.body = body::TempDataObject(body::Stp{document(), 0, std::nullopt});
+        built.body = body::TempDataObject(body::Stp{PackedValue(document()), 0, std::nullopt});
         return built;
     }();
     return r;

@@ -32,7 +32,7 @@ class PackedValue {
 public:
     PackedValue();  // nil
     // Encodes `value` (implicit: a Value is a payload).
-    PackedValue(const Value& value);  // NOLINT(google-explicit-constructor)
+    explicit PackedValue(const Value& value);
     // Bytes known to hold exactly one value as the encoder writes it; the caller made sure.
     static PackedValue trusted(SharedBytes packed);
     static PackedValue refused(Value value);

@@ -28,14 +28,14 @@ TEST(StpEncode, Forms) {
         Stp stp;
         Bytes expected;
     } cases[] = {
-        {"nil, compression absent", {nil(), 0, std::nullopt}, hex("00 02 00 00 C0")},
-        {"nil, use_map without on is only a flag", {nil(), 0, CompressionInfo{0, 1, 0, 0}}, hex("00 02 00 40 C0")},
-        {"on clear keeps every other field", {nil(), 0, CompressionInfo{0, 1, 15, 3}}, hex("00 02 00 7F C0")},
-        {"zstd at level code 2", {nil(), 0, kZstd2}, with_frame(hex("00 02 00 82"), kZstd2, hex("C0"))},
-        {"two-byte version", {num(1), 64, std::nullopt}, hex("00 02 40 40 00 01")},
-        {"largest version", {nil(), (std::uint64_t{1} << 62) - 1, std::nullopt},
+        {"nil, compression absent", {PackedValue(nil()), 0, std::nullopt}, hex("00 02 00 00 C0")},
+        {"nil, use_map without on is only a flag", {PackedValue(nil()), 0, CompressionInfo{0, 1, 0, 0}}, hex("00 02 00 40 C0")},
+        {"on clear keeps every other field", {PackedValue(nil()), 0, CompressionInfo{0, 1, 15, 3}}, hex("00 02 00 7F C0")},
+        {"zstd at level code 2", {PackedValue(nil()), 0, kZstd2}, with_frame(hex("00 02 00 82"), kZstd2, hex("C0"))},
+        {"two-byte version", {PackedValue(num(1)), 64, std::nullopt}, hex("00 02 40 40 00 01")},
+        {"largest version", {PackedValue(nil()), (std::uint64_t{1} << 62) - 1, std::nullopt},
          hex("00 02 FF FF FF FF FF FF FF FF 00 C0")},
-        {"a map payload", {Value(serialization::Map{{str("a"), num(1)}}), 3, std::nullopt}, hex("00 02 03 00 81 A1 61 01")},
+        {"a map payload", {PackedValue(Value(serialization::Map{{str("a"), num(1)}})), 3, std::nullopt}, hex("00 02 03 00 81 A1 61 01")},
     };
     for (const auto& c : cases) EXPECT_EQ(hex_of(c.stp.encode()), to_hex(c.expected)) << c.why;
 }
@@ -69,8 +69,8 @@ TEST(DmpEncode, Forms) {
         Dmp dmp;
         Bytes expected;
     } cases[] = {
-        {"uncompressed", *Dmp::make("s", nil(), 0, std::nullopt, 7), hex("00 05 07 01 73 00 00 C0")},
-        {"compressed", *Dmp::make("ab", num(5), 2, kZstd2, 0), with_frame(hex("00 05 00 02 61 62 02 82"), kZstd2, hex("05"))},
+        {"uncompressed", *Dmp::make("s", PackedValue(nil()), 0, std::nullopt, 7), hex("00 05 07 01 73 00 00 C0")},
+        {"compressed", *Dmp::make("ab", PackedValue(num(5)), 2, kZstd2, 0), with_frame(hex("00 05 00 02 61 62 02 82"), kZstd2, hex("05"))},
     };
     for (const auto& c : cases) EXPECT_EQ(hex_of(c.dmp.encode()), to_hex(c.expected)) << c.why;
 }
@@ -96,8 +96,8 @@ TEST(Encode, RefusalOrder) {
         {"bad value, uncompressed", unencodable(), {0, 0, 0, 0}, invalid("bad msgpack payload")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(error_of(Stp{c.payload, 0, c.compression}.encode()), c.expected) << "STP " << c.why;
-        EXPECT_EQ(error_of(Dmp::make("s", c.payload, 0, c.compression, 0)->encode()), c.expected) << "DMP " << c.why;
+        EXPECT_EQ(error_of(Stp{PackedValue(c.payload), 0, c.compression}.encode()), c.expected) << "STP " << c.why;
+        EXPECT_EQ(error_of(Dmp::make("s", PackedValue(c.payload), 0, c.compression, 0)->encode()), c.expected) << "DMP " << c.why;
     }
     EXPECT_EQ(error_of(Itp::make(standard(1), {}).encode()), invalid("ITP standard code must be >= 2"));
     EXPECT_EQ(error_of(Itp::make(standard(0), {}).encode()), invalid("ITP standard code must be >= 2"));
@@ -158,7 +158,7 @@ TEST(Decode, FlagBitsWithoutOnAreKeptButIgnored) {
     for (const auto& c : cases) {
         const auto stp = Stp::decode(c.bytes);
         ASSERT_TRUE(stp.has_value()) << to_hex(c.bytes);
-        EXPECT_EQ(stp->payload, nil());
+        EXPECT_EQ(stp->payload, PackedValue(nil()));
         EXPECT_EQ(stp->compression, c.compression) << to_hex(c.bytes);
     }
 }
@@ -166,7 +166,7 @@ TEST(Decode, FlagBitsWithoutOnAreKeptButIgnored) {
 TEST(Decode, ReadsTheFields) {
     const auto stp = Stp::decode(hex("00 02 40 05 00 A2 68 69"));
     ASSERT_TRUE(stp.has_value());
-    EXPECT_EQ(*stp, (Stp{str("hi"), 5, CompressionInfo{}}));
+    EXPECT_EQ(*stp, (Stp{PackedValue(str("hi")), 5, CompressionInfo{}}));
 
     const auto itp = Itp::decode(hex("00 01 00 01 03 70 6E 67 07 00 01 02"));
     ASSERT_TRUE(itp.has_value());
@@ -174,7 +174,7 @@ TEST(Decode, ReadsTheFields) {
 
     const auto dmp = Dmp::decode(hex("00 05 09 02 61 62 03 00 C3"));
     ASSERT_TRUE(dmp.has_value());
-    EXPECT_EQ(*dmp, (Dmp{"ab", Value(true), 3, CompressionInfo{}, 9}));
+    EXPECT_EQ(*dmp, (Dmp{"ab", PackedValue(Value(true)), 3, CompressionInfo{}, 9}));
 
     // The byte-string extension codes read as bytes in a body value.
     const auto ext_bin = Stp::decode(hex("00 02 00 00 D4 11 2A"));
@@ -193,15 +193,15 @@ TEST(RoundTrip, AbsentAndPresentCompression) {
         const CompressionInfo written = given.value_or(CompressionInfo{});
         const std::string why = given ? "present" : "absent";
 
-        const Stp stp{document, 9, given};
+        const Stp stp{PackedValue(document), 9, given};
         const auto stp_back = Stp::decode(*stp.encode());
         ASSERT_TRUE(stp_back.has_value()) << why;
-        EXPECT_EQ(*stp_back, (Stp{document, 9, written})) << why;
+        EXPECT_EQ(*stp_back, (Stp{PackedValue(document), 9, written})) << why;
 
-        const Dmp dmp = *Dmp::make("schema", document, 4, given, 3);
+        const Dmp dmp = *Dmp::make("schema", PackedValue(document), 4, given, 3);
         const auto dmp_back = Dmp::decode(*dmp.encode());
         ASSERT_TRUE(dmp_back.has_value()) << why;
-        EXPECT_EQ(*dmp_back, (Dmp{"schema", document, 4, written, 3})) << why;
+        EXPECT_EQ(*dmp_back, (Dmp{"schema", PackedValue(document), 4, written, 3})) << why;
 
         for (const Interpretator& interpretator : {standard(9), standard(44), custom("data")}) {
             const Itp itp{big_text, interpretator, 2, given};
@@ -213,8 +213,8 @@ TEST(RoundTrip, AbsentAndPresentCompression) {
 }
 
 TEST(Dmp, MakerNeedsAName) {
-    EXPECT_EQ(error_of(Dmp::make("", nil(), 0, std::nullopt, 0)), invalid("schema_name must be a non-empty str"));
-    EXPECT_EQ(error_of(Dmp::make(" ", nil(), 0, std::nullopt, 0)), "ok");
+    EXPECT_EQ(error_of(Dmp::make("", PackedValue(nil()), 0, std::nullopt, 0)), invalid("schema_name must be a non-empty str"));
+    EXPECT_EQ(error_of(Dmp::make(" ", PackedValue(nil()), 0, std::nullopt, 0)), "ok");
 }
 
 }  // namespace
@@ -222,13 +222,13 @@ TEST(Dmp, MakerNeedsAName) {
 // Uncompressed STP and DMP are written through one buffer per thread: a large body, or one
 // that fails half-way, must leave nothing behind for the next.
 TEST(Encode, ThreadBufferCarriesNothingOver) {
-    const Stp large{str(std::string(std::size_t{3} << 20, 'L')), 0, std::nullopt};
+    const Stp large{PackedValue(str(std::string(std::size_t{3} << 20, 'L'))), 0, std::nullopt};
     const auto large_bytes = large.encode();
     ASSERT_TRUE(large_bytes.has_value());
     EXPECT_EQ(large_bytes->size(), 4 + 5 + (std::size_t{3} << 20));
 
     const Value half_bad(serialization::Array{str("ok"), unencodable()});
-    EXPECT_EQ(error_of(Stp{half_bad, 0, std::nullopt}.encode()), invalid("bad msgpack payload"));
-    EXPECT_EQ(hex_of(Stp{num(1), 0, std::nullopt}.encode()), "00 02 00 00 01");
-    EXPECT_EQ(hex_of(Dmp::make("s", num(1), 0, std::nullopt, 0)->encode()), "00 05 00 01 73 00 00 01");
+    EXPECT_EQ(error_of(Stp{PackedValue(half_bad), 0, std::nullopt}.encode()), invalid("bad msgpack payload"));
+    EXPECT_EQ(hex_of(Stp{PackedValue(num(1)), 0, std::nullopt}.encode()), "00 02 00 00 01");
+    EXPECT_EQ(hex_of(Dmp::make("s", PackedValue(num(1)), 0, std::nullopt, 0)->encode()), "00 05 00 01 73 00 00 01");
 }

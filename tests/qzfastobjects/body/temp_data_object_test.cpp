@@ -55,15 +55,15 @@ TEST(TempDataObject, IsTrivial) {
         TempDataObject body;
         bool trivial;
     } cases[] = {
-        {"STP nil", Stp{nil(), 0, std::nullopt}, true},
-        {"STP []", Stp{empty_array(), 0, std::nullopt}, true},
-        {"STP {}", Stp{empty_map(), 3, std::nullopt}, true},
-        {"STP nil, on clear", Stp{nil(), 0, CompressionInfo{0, 1, 0, 0}}, true},
-        {"STP nil, compressed", Stp{nil(), 0, kZstd2}, false},
-        {"STP empty text", Stp{str(""), 0, std::nullopt}, false},
-        {"STP zero", Stp{num(0), 0, std::nullopt}, false},
-        {"STP false", Stp{Value(false), 0, std::nullopt}, false},
-        {"STP [nil]", Stp{Value(serialization::Array{nil()}), 0, std::nullopt}, false},
+        {"STP nil", Stp{PackedValue(nil()), 0, std::nullopt}, true},
+        {"STP []", Stp{PackedValue(empty_array()), 0, std::nullopt}, true},
+        {"STP {}", Stp{PackedValue(empty_map()), 3, std::nullopt}, true},
+        {"STP nil, on clear", Stp{PackedValue(nil()), 0, CompressionInfo{0, 1, 0, 0}}, true},
+        {"STP nil, compressed", Stp{PackedValue(nil()), 0, kZstd2}, false},
+        {"STP empty text", Stp{PackedValue(str("")), 0, std::nullopt}, false},
+        {"STP zero", Stp{PackedValue(num(0)), 0, std::nullopt}, false},
+        {"STP false", Stp{PackedValue(Value(false)), 0, std::nullopt}, false},
+        {"STP [nil]", Stp{PackedValue(Value(serialization::Array{nil()})), 0, std::nullopt}, false},
         {"Raw nil", raw("00 02 00 00 C0"), true},
         {"Raw []", raw("00 02 00 00 90"), true},
         {"Raw {} with a two-byte version", raw("00 02 40 00 00 80"), true},
@@ -80,7 +80,7 @@ TEST(TempDataObject, IsTrivial) {
         {"Raw empty", TempDataObject::raw({}), false},
         {"Empty", TempDataObject::empty(), false},
         {"ITP", Itp::make(Interpretator::standard(9), {}), false},
-        {"DMP nil", *Dmp::make("s", nil(), 0, std::nullopt, 0), false},
+        {"DMP nil", *Dmp::make("s", PackedValue(nil()), 0, std::nullopt, 0), false},
         {"VFSD", one_frame_vfsd(std::nullopt), false},
         {"FAT", *TempDataObject::fat_manifest(two_part_fat(std::nullopt)), false},
     };
@@ -103,7 +103,7 @@ TEST(TempDataObject, ToWire) {
     EXPECT_EQ(**garbage.to_bytes(), hex("00 09 FF"));
 
     // Containers are encoded; their errors come back unchanged.
-    const TempDataObject stp = Stp{nil(), 0, std::nullopt};
+    const TempDataObject stp = Stp{PackedValue(nil()), 0, std::nullopt};
     EXPECT_EQ(to_hex(stp.to_wire()->bytes()), "00 02 00 00 C0");
     EXPECT_EQ(to_hex(**stp.to_bytes()), "00 02 00 00 C0");
     EXPECT_EQ(error_of(TempDataObject(Itp::make(Interpretator::standard(1), {})).to_wire()),
@@ -163,10 +163,10 @@ TEST(TempDataObject, ContainerTypeCodeAndKind) {
         {"Raw of one byte", raw("05"), WireError::truncated().debug(), std::nullopt},
         {"Raw empty", TempDataObject::raw({}), WireError::truncated().debug(), std::nullopt},
         {"ITP", Itp::make(Interpretator::custom("x"), {}), "1", "itp"},
-        {"STP", Stp{}, "2", "stp"},
+        {"STP", Stp{PackedValue()}, "2", "stp"},
         {"VFSD", one_frame_vfsd(std::nullopt), "3", "vfsd"},
         {"FAT", *TempDataObject::fat_manifest(two_part_fat(std::nullopt)), "4", "fat"},
-        {"DMP", *TempDataObject::dmp("s", nil(), 0, std::nullopt, 0), "5", "dmp"},
+        {"DMP", *TempDataObject::dmp("s", PackedValue(nil()), 0, std::nullopt, 0), "5", "dmp"},
     };
     for (const auto& c : cases) {
         const auto code = c.body.container_type_code();
@@ -193,7 +193,7 @@ TEST(TempDataObject, UnpackInPlace) {
         ASSERT_TRUE(unpacked.has_value()) << attempt;
         EXPECT_TRUE(*unpacked);
         ASSERT_NE(good.get_if<Stp>(), nullptr);
-        EXPECT_EQ(*good.get_if<Stp>(), (Stp{str("a"), 5, CompressionInfo{}}));
+        EXPECT_EQ(*good.get_if<Stp>(), (Stp{PackedValue(str("a")), 5, CompressionInfo{}}));
     }
 
     TempDataObject empty;
@@ -204,13 +204,13 @@ TEST(TempDataObject, UnpackInPlace) {
 }
 
 TEST(TempDataObject, SetRawAndSetContainer) {
-    TempDataObject body = Stp{num(1), 0, std::nullopt};
+    TempDataObject body = Stp{PackedValue(num(1)), 0, std::nullopt};
     body.set_raw(hex("00 02 00 00 90"));
     EXPECT_TRUE(body.is_raw());
     EXPECT_FALSE(body.is_empty());
     EXPECT_TRUE(body.is_trivial());
 
-    body.set_container(TempDataObject(*Dmp::make("s", num(2), 0, std::nullopt, 0)));
+    body.set_container(TempDataObject(*Dmp::make("s", PackedValue(num(2)), 0, std::nullopt, 0)));
     EXPECT_EQ(body.kind(), container::ContainerKind::Dmp);
     body.set_container(TempDataObject::empty());
     EXPECT_TRUE(body.is_empty());
@@ -227,20 +227,20 @@ TEST(TempDataObject, RoundTripThroughTheWire) {
         Vfsd vfsd = one_frame_vfsd(given);
         auto fat_fields = two_part_fat(given);
         const TempDataObject bodies[] = {
-            Stp{document, 1, given},
+            Stp{PackedValue(document), 1, given},
             Itp{Bytes(500, 'z'), Interpretator::standard(9), 1, given},
             vfsd,
             *TempDataObject::fat_manifest(fat_fields),
-            *TempDataObject::dmp("schema", document, 1, given, 2),
+            *TempDataObject::dmp("schema", PackedValue(document), 1, given, 2),
         };
         vfsd.compression = written;
         fat_fields.compression = written;
         const TempDataObject expected[] = {
-            Stp{document, 1, written},
+            Stp{PackedValue(document), 1, written},
             Itp{Bytes(500, 'z'), Interpretator::standard(9), 1, given.value_or(kZstd2)},
             vfsd,
             *TempDataObject::fat_manifest(fat_fields),
-            *TempDataObject::dmp("schema", document, 1, written, 2),
+            *TempDataObject::dmp("schema", PackedValue(document), 1, written, 2),
         };
         for (std::size_t i = 0; i < std::size(bodies); ++i) {
             const auto wire = bodies[i].to_bytes();
@@ -307,7 +307,7 @@ TEST(TempDataObject, UnpackedCopyIsKeptOnlyByItsOwnBytes) {
     } replaced[] = {
         {"equal bytes, another buffer", raw("00 02 00 00 A1 61")},
         {"other bytes", raw("00 02 00 00 A1 62")},
-        {"a container", Stp{num(1), 0, std::nullopt}},
+        {"a container", Stp{PackedValue(num(1)), 0, std::nullopt}},
         {"empty", TempDataObject::empty()},
     };
     for (const auto& c : replaced) {
@@ -325,10 +325,10 @@ TEST(TempDataObject, UnpackedCopyIsKeptOnlyByItsOwnBytes) {
 // made before or after, lends the same bytes.
 TEST(TempDataObject, CompressedFormIsMadeOnceAndShared) {
     const TempDataObject bodies[] = {
-        Stp{Value(str(std::string(5000, 's'))), 0, kZstd2},
+        Stp{PackedValue(Value(str(std::string(5000, 's')))), 0, kZstd2},
         Itp{Bytes(5000, 'z'), Interpretator::standard(9), 1, kZstd2},
         one_frame_vfsd(kZstd2),
-        *TempDataObject::dmp("schema", Value(str(std::string(5000, 'd'))), 1, kZstd2, 0),
+        *TempDataObject::dmp("schema", PackedValue(Value(str(std::string(5000, 'd')))), 1, kZstd2, 0),
     };
     for (const TempDataObject& body : bodies) {
         const std::string why(container::kind_name(*body.kind()));
@@ -344,7 +344,7 @@ TEST(TempDataObject, CompressedFormIsMadeOnceAndShared) {
         EXPECT_EQ(body.to_wire()->bytes().data(), first->tail.data()) << why;
         EXPECT_EQ(*TempDataObject::deserialize(first->joined(), true), body) << why;
     }
-    EXPECT_TRUE(TempDataObject(Stp{num(1), 0, std::nullopt}).wire_ready());
+    EXPECT_TRUE(TempDataObject(Stp{PackedValue(num(1)), 0, std::nullopt}).wire_ready());
 }
 
 // A value the encoder refuses fails where it is written, every time, compressed or not.
@@ -362,15 +362,15 @@ namespace {
 // compressed frame may decode to a large body.
 TEST(TempDataObject, UnpackWorkCountsTheDecodedSize) {
     const std::size_t large = std::size_t{1} << 20;
-    const Bytes small_frame = TempDataObject(Stp{str(std::string(large, 'a')), 0, kZstd2}).to_bytes()->value();
+    const Bytes small_frame = TempDataObject(Stp{PackedValue(str(std::string(large, 'a'))), 0, kZstd2}).to_bytes()->value();
     ASSERT_LT(small_frame.size(), large / 100);
     EXPECT_GE(unpack_work_of(small_frame), large);
     EXPECT_GE(TempDataObject::raw(small_frame).unpack_work(), large);
 
-    const Bytes stored = TempDataObject(Stp{str("abc"), 0, std::nullopt}).to_bytes()->value();
+    const Bytes stored = TempDataObject(Stp{PackedValue(str("abc")), 0, std::nullopt}).to_bytes()->value();
     EXPECT_EQ(unpack_work_of(stored), stored.size());
     EXPECT_EQ(unpack_work_of(hex("00 09 01 02")), 4u);
-    EXPECT_EQ(TempDataObject(Stp{str("abc"), 0, std::nullopt}).unpack_work(), 0u);
+    EXPECT_EQ(TempDataObject(Stp{PackedValue(str("abc")), 0, std::nullopt}).unpack_work(), 0u);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 namespace qzfastobjects::message {
 namespace {
 
+using qzfastobjects::body::PackedValue;
+
 using namespace testing;
 using body::Stp;
 using body::TempDataObject;
@@ -32,7 +34,7 @@ RsQzRequest request(std::string_view method, std::string_view url_text = kUrl8) 
 // An STP holding a byte string, written in `total` bytes: 4 of container header, 3 of
 // bin16 header, the rest the bytes.
 TempDataObject stp_of_size(std::size_t total) {
-    return TempDataObject(Stp{Value(Bin{common::Bytes(total - 7, 0xAB)}), 0, std::nullopt});
+    return TempDataObject(Stp{PackedValue(Value(Bin{common::Bytes(total - 7, 0xAB)})), 0, std::nullopt});
 }
 
 // A plain MessagePack map {"k": 16 x "x"} of exactly 20 bytes.
@@ -65,8 +67,8 @@ TEST(RequestFrame, TrivialBodiesAndEmptyCookiesWriteNoSection) {
     };
     const Case cases[] = {
         {"no body", TempDataObject()},
-        {"STP of nil", TempDataObject(Stp{Value(), 0, std::nullopt})},
-        {"STP of [] with compression off", TempDataObject(Stp{Value(serialization::Array{}), 0,
+        {"STP of nil", TempDataObject(Stp{PackedValue(Value()), 0, std::nullopt})},
+        {"STP of [] with compression off", TempDataObject(Stp{PackedValue(Value(serialization::Array{})), 0,
                                                               compress::CompressionInfo{0, 0, 0, 3}})},
         {"Raw STP of {}", TempDataObject::raw(hex("00 02 00 00 80"))},
     };
@@ -90,7 +92,7 @@ TEST(RequestFrame, RawBodiesGoOutAsReceivedAndTheHeaderAnnouncesTheirLength) {
 TEST(RequestFrame, HeaderIsTheWholeFramesPrefixForEveryBodyKind) {
     const TempDataObject bodies[] = {
         stp_of_size(40),
-        TempDataObject(Stp{Value(std::int64_t{7}), 3, compress::CompressionInfo{1, 0, 0, 0}}),
+        TempDataObject(Stp{PackedValue(Value(std::int64_t{7})), 3, compress::CompressionInfo{1, 0, 0, 0}}),
         TempDataObject::raw(common::Bytes(70000, 0x11)),
     };
     for (const TempDataObject& b : bodies) {
@@ -162,7 +164,7 @@ TEST(RequestFrame, RefusalsLeaveTheOutputAsItWas) {
     add("a body nested past the encoder's depth", [](RsQzRequest& r) {
         Value v;
         for (int i = 0; i < 600; ++i) v = Value(serialization::Array{std::move(v)});
-        r.body = TempDataObject(Stp{std::move(v), 0, std::nullopt});
+        r.body = TempDataObject(Stp{PackedValue(std::move(v)), 0, std::nullopt});
     }, "Invalid(\"bad msgpack payload\")");
 
     for (Case& c : cases) {

@@ -11,6 +11,8 @@
 namespace qzfastobjects::message {
 namespace {
 
+using qzfastobjects::body::PackedValue;
+
 using namespace testing;
 using body::Stp;
 using body::TempDataObject;
@@ -95,7 +97,7 @@ std::vector<common::Bytes> sample_frames() {
     };
     written("get", "qz://h/p", {}, TempDataObject());
     written("POST", "qz:quik:dev~qz:net~https://example.org:8080/a/b?x=1&y=true#f", hex(kMapCookies),
-            TempDataObject(Stp{Value(serialization::Str{"hello"}), 0, std::nullopt}));
+            TempDataObject(Stp{PackedValue(Value(serialization::Str{"hello"})), 0, std::nullopt}));
     written("mkcol", "qz://[::1]:9/" + std::string(300, 'p'), hex(kMapCookies),
             TempDataObject::raw(common::Bytes(20000, 0x5A)));
     written("del", "lib://some/where", {}, TempDataObject::raw({}));
@@ -124,7 +126,7 @@ TEST(RequestParse, WhatIsWrittenReadsBack) {
     r.route = SharedText("");
     r.url = parsed_url("qz:raw:dev~qz:net~ws://10.0.0.1:81/x?n=-3&f=1.5&s=abc");
     r.cookies = cookies::Cookies(hex(kMapCookies));
-    r.body = TempDataObject(Stp{Value(serialization::Array{Value(true), Value(std::int64_t{-9})}), 1,
+    r.body = TempDataObject(Stp{PackedValue(Value(serialization::Array{Value(true), Value(std::int64_t{-9})})), 1,
                                 compress::CompressionInfo{1, 0, 0, 2}});
     const auto frame = r.serialize_to_vec();
     ASSERT_TRUE(frame);

@@ -13,6 +13,8 @@
 namespace qzfastobjects::message {
 namespace {
 
+using qzfastobjects::body::PackedValue;
+
 using namespace testing;
 using body::Stp;
 using body::TempDataObject;
@@ -20,7 +22,7 @@ using frame::PayloadMode;
 using serialization::Value;
 using tools::CommandValue;
 
-RsQzResponse response(CommandValue command, TempDataObject body = TempDataObject(Stp{}),
+RsQzResponse response(CommandValue command, TempDataObject body = TempDataObject(Stp{PackedValue()}),
                       common::Bytes cookie_bytes = {}) {
     RsQzResponse r;
     r.command = std::move(command);
@@ -76,17 +78,17 @@ TEST(ResponseFrame, CookiesAndBodiesTakeTheFlagForm) {
         {"int 7 with cookies", response(CommandValue::from_int(7), TempDataObject(), cookies),
          "18 00 07 00 05 81 A1 6B A1 76"},
         {"ok with cookies and a value body", response(CommandValue::from_str("ok"),
-                                                      TempDataObject(Stp{Value(std::int64_t{1}), 0, std::nullopt}), cookies),
+                                                      TempDataObject(Stp{PackedValue(Value(std::int64_t{1})), 0, std::nullopt}), cookies),
          "0E 00 05 81 A1 6B A1 76 00 05 00 02 00 00 01"},
         {"text with an STP whose compression is off but present",
-         response(CommandValue::from_str("a"), TempDataObject(Stp{Value(std::int64_t{1}), 0,
+         response(CommandValue::from_str("a"), TempDataObject(Stp{PackedValue(Value(std::int64_t{1})), 0,
                                                                   compress::CompressionInfo{0, 0, 0, 3}})),
          "24 00 01 61 00 05 00 02 00 03 01"},
         {"the same STP without compression: the direct path, flag byte 00",
-         response(CommandValue::from_str("a"), TempDataObject(Stp{Value(std::int64_t{1}), 0, std::nullopt})),
+         response(CommandValue::from_str("a"), TempDataObject(Stp{PackedValue(Value(std::int64_t{1})), 0, std::nullopt})),
          "24 00 01 61 00 05 00 02 00 00 01"},
-        {"a trivial STP of [] is no body", response(CommandValue::from_int(3), TempDataObject(Stp{
-                                                                                    Value(serialization::Array{}), 0, std::nullopt})),
+        {"a trivial STP of [] is no body", response(CommandValue::from_int(3), TempDataObject(Stp{PackedValue(
+                                                                                    Value(serialization::Array{})), 0, std::nullopt})),
          "13"},
     };
     for (const Case& c : cases) EXPECT_EQ(hex_of(c.response.serialize_to_vec()), c.wire) << c.what;
@@ -100,7 +102,7 @@ TEST(ResponseFrame, DirectValuePathMatchesTheGeneralPath) {
                                      CommandValue::from_bytes(hex("01 02")), CommandValue::from_bool(false)};
     const common::Bytes cookie_forms[] = {{}, hex("81 A1 6B A1 76"), common::Bytes(300, 0x61)};
     for (int i = 0; i < 600; ++i) {
-        const Stp stp{random.next(), static_cast<std::uint64_t>(i % 3 == 0 ? 70000 : i % 5), std::nullopt};
+        const Stp stp{PackedValue(random.next()), static_cast<std::uint64_t>(i % 3 == 0 ? 70000 : i % 5), std::nullopt};
         const auto container = stp.encode();
         ASSERT_TRUE(container);
         const RsQzResponse direct = response(commands[i % 4], TempDataObject(stp), cookie_forms[i % 3]);
@@ -152,13 +154,13 @@ TEST(ResponseFrame, RefusalsLeaveTheOutputAsItWas) {
     cases.push_back({"an integer of 2^62", response(CommandValue::from_int(std::uint64_t{1} << 62)), "TooLarge",
                      "TooLarge"});
     cases.push_back({"a direct value the encoder refuses",
-                     response(CommandValue::from_int(1), TempDataObject(Stp{deep, 0, std::nullopt})),
+                     response(CommandValue::from_int(1), TempDataObject(Stp{PackedValue(deep), 0, std::nullopt})),
                      "Invalid(\"bad msgpack payload\")", "Invalid(\"bad msgpack payload\")"});
     cases.push_back({"a compressed value the encoder refuses",
-                     response(CommandValue::from_int(1), TempDataObject(Stp{deep, 0, compress::CompressionInfo{1, 0, 0, 0}})),
+                     response(CommandValue::from_int(1), TempDataObject(Stp{PackedValue(deep), 0, compress::CompressionInfo{1, 0, 0, 0}})),
                      "Invalid(\"bad msgpack payload\")", "Invalid(\"bad msgpack payload\")"});
     cases.push_back({"an STP version of 2^62 on the direct path",
-                     response(CommandValue::from_int(1), TempDataObject(Stp{Value(true), std::uint64_t{1} << 62, std::nullopt})),
+                     response(CommandValue::from_int(1), TempDataObject(Stp{PackedValue(Value(true)), std::uint64_t{1} << 62, std::nullopt})),
                      "TooLarge", "TooLarge"});
     for (const Case& c : cases) {
         common::Bytes out = hex("77");

@@ -11,6 +11,8 @@
 namespace qzfastobjects::message {
 namespace {
 
+using qzfastobjects::body::PackedValue;
+
 using namespace testing;
 using body::Stp;
 using body::TempDataObject;
@@ -94,8 +96,8 @@ TEST(ResponseParse, WhatIsWrittenReadsBack) {
     };
     const TempDataObject bodies[] = {
         TempDataObject(),
-        TempDataObject(Stp{Value(serialization::Str{"hi"}), 0, std::nullopt}),
-        TempDataObject(Stp{Value(std::int64_t{-5}), 2, compress::CompressionInfo{1, 0, 0, 1}}),
+        TempDataObject(Stp{PackedValue(Value(serialization::Str{"hi"})), 0, std::nullopt}),
+        TempDataObject(Stp{PackedValue(Value(std::int64_t{-5})), 2, compress::CompressionInfo{1, 0, 0, 1}}),
     };
     const common::Bytes cookie_forms[] = {{}, hex(kMapCookies)};
     for (const Case& c : cases) {
@@ -146,7 +148,7 @@ std::vector<common::Bytes> sample_frames() {
     written(CommandValue::from_str("abc"), TempDataObject(), {});
     written(CommandValue::from_str(std::string(20000, 'x')), TempDataObject::raw(common::Bytes(300, 7)),
             hex(kMapCookies));
-    written(CommandValue::from_bytes(hex("01 02 03 04 05")), TempDataObject(Stp{Value(true), 0, std::nullopt}), {});
+    written(CommandValue::from_bytes(hex("01 02 03 04 05")), TempDataObject(Stp{PackedValue(Value(true)), 0, std::nullopt}), {});
     for (const char* by_hand :
          {"07 00 02 00 00 C0", "3D 00 05 01 02 03 04 05 00 05 81 A1 6B A1 76 AA BB", "14 00 00 00 00"})
         frames.push_back(hex(by_hand));

@@ -18,6 +18,8 @@
 
 namespace {
 
+using qzfastobjects::body::PackedValue;
+
 using namespace qzfastobjects;
 using namespace qzfastobjects::payload;
 using namespace qzfastobjects::payload::testing;
@@ -48,7 +50,7 @@ TEST(Payload, UnpackedWaitsForTheEndThenParsesTheJoinedBytes) {
     ASSERT_NE(*done, nullptr);
     const Stp* stp = (*done)->get_if<Stp>();
     ASSERT_NE(stp, nullptr);
-    EXPECT_EQ(stp->payload, serialization::Value(serialization::Str{"a"}));
+    EXPECT_EQ(stp->payload, PackedValue(serialization::Value(serialization::Str{"a"})));
     EXPECT_FALSE(body.is_stream());
     const StateSnapshot after = producer.snapshot();
     EXPECT_TRUE(after.consumed);
@@ -116,7 +118,7 @@ TEST(Payload, CopiesShareAStreamButNotABody) {
 }
 
 TEST(Payload, WirePayloadSize) {
-    const Bytes stp_nil_encoded = Stp{serialization::Value(), 0, {}}.encode().value();
+    const Bytes stp_nil_encoded = Stp{PackedValue(serialization::Value()), 0, {}}.encode().value();
     const struct Case {
         const char* why;
         Payload body;
@@ -124,8 +126,8 @@ TEST(Payload, WirePayloadSize) {
     } cases[] = {
         {"empty", Payload(), "none"},
         {"raw", Payload(TempDataObject::raw(hex("01 02 03"))), "3"},
-        {"container", Payload(TempDataObject(Stp{})), std::to_string(stp_nil_encoded.size())},
-        {"unencodable", Payload(TempDataObject(Stp{serialization::Value(serialization::Timestamp{1'000'000'000, 0}), 0, {}})),
+        {"container", Payload(TempDataObject(Stp{PackedValue()})), std::to_string(stp_nil_encoded.size())},
+        {"unencodable", Payload(TempDataObject(Stp{PackedValue(serialization::Value(serialization::Timestamp{1'000'000'000, 0})), 0, {}})),
          "error"},
         {"stream", PayloadProducer().payload(),
          "invalid wire data: stream payload must be sent via serialize_header + streaming, not serialize()"},
@@ -234,7 +236,7 @@ namespace {
 // compressed form is made once for all of them. Run under ThreadSanitizer too.
 TEST(Payload, CopiesOfOneBodyWorkedOnByManyThreads) {
     const body::CompressionInfo zstd{1, 0, 0, 1};
-    const TempDataObject compressed = Stp{serialization::Value(serialization::Str{std::string(200000, 'c')}), 0, zstd};
+    const TempDataObject compressed = Stp{PackedValue(serialization::Value(serialization::Str{std::string(200000, 'c')})), 0, zstd};
     const Bytes wire = compressed.to_bytes()->value();
     Payload held = TempDataObject::raw(wire);
     const TempDataObject before = *held.eager_copy();

@@ -17,6 +17,8 @@
 
 namespace {
 
+using qzfastobjects::body::PackedValue;
+
 using namespace qzfastobjects;
 using namespace qzfastobjects::payload;
 using namespace qzfastobjects::payload::testing;
@@ -87,7 +89,7 @@ TEST(PayloadStream, EmptyBodyEndsAtOnceInBothModes) {
 TEST(PayloadStream, InMemoryDecodedStripsTheHeaderAndUndoesCompression) {
     const Bytes text = hex("A2 68 69");  // "hi"
     for (const auto& compression : {std::optional<CompressionInfo>(), std::optional<CompressionInfo>(kZstd)}) {
-        Stp stp{serialization::Value(serialization::Str{"hi"}), 0, compression};
+        Stp stp{PackedValue(serialization::Value(serialization::Str{"hi"})), 0, compression};
         PayloadStream stream(TempDataObject(stp), 2, true);
         const Drained seen = drain(stream);
         EXPECT_EQ(seen.joined(), text);
@@ -106,7 +108,7 @@ TEST(PayloadStream, InMemoryBuildErrorsComeFirstThenEnd) {
         bool decode;
         std::string error;
     } cases[] = {
-        {"unencodable value", Stp{serialization::Value(serialization::Timestamp{1'000'000'000, 0}), 0, {}}, false,
+        {"unencodable value", Stp{PackedValue(serialization::Value(serialization::Timestamp{1'000'000'000, 0})), 0, {}}, false,
          "payload wire error: "},
         {"one raw byte, decoded", TempDataObject::raw(hex("00")), true, "payload wire error: truncated wire buffer"},
         {"unknown type, decoded", TempDataObject::raw(hex("00 09 00")), true, invalid("unsupported container type")},

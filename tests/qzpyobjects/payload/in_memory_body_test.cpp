@@ -16,6 +16,8 @@
 namespace qzpyobjects::payload {
 namespace {
 
+using qzfastobjects::body::PackedValue;
+
 using namespace qzfastobjects;
 using body::Itp;
 using body::Stp;
@@ -42,14 +44,14 @@ struct BodyCase {
 std::vector<BodyCase> body_cases() {
     const Value hello = serialization::Str{"hello"};
     const Value big = serialization::Bin{pattern(150000)};
-    const Bytes stp_hello = Stp{hello, 0, {}}.encode().value();
+    const Bytes stp_hello = Stp{PackedValue(hello), 0, {}}.encode().value();
     return {
-        {"stp", Stp{hello, 0, {}}, msgpack(hello),
+        {"stp", Stp{PackedValue(hello), 0, {}}, msgpack(hello),
          "repr(info) == 'ContainerInfo(kind=stp, version=0, payload_offset=4)' and info.kind == 'stp' and "
          "info.type_code == 2 and info.version == 0 and info.compression == (0, 0, 0, 0)"},
-        {"stp nil (a message built without payload)", Stp{}, hex("C0"),
+        {"stp nil (a message built without payload)", Stp{PackedValue()}, hex("C0"),
          "info.kind == 'stp' and info.type_code == 2 and info.payload_offset == 4"},
-        {"stp version 7, compressed", Stp{big, 7, kZstdBalanced}, msgpack(big),
+        {"stp version 7, compressed", Stp{PackedValue(big), 7, kZstdBalanced}, msgpack(big),
          "info.kind == 'stp' and info.version == 7 and info.compression == (1, 0, 0, 1) and "
          "repr(info) == 'ContainerInfo(kind=stp, version=7, payload_offset=4)'"},
         {"itp custom, stored", Itp{pattern(100000, 2), intype::Interpretator::custom("blob"), 3, CompressionInfo{}},
@@ -109,7 +111,7 @@ TEST_F(InMemoryBody, HeaderIsReadWithoutTouchingTheBody) {
 // The examples the classes are described by, on a body whose wire form is 10 bytes.
 TEST_F(InMemoryBody, TenByteBodyInChunksOfFour) {
     PythonScope py;
-    bind(py, Stp{serialization::Value(serialization::Str{"hello"}), 0, {}}, hex("A5 68 65 6C 6C 6F"));
+    bind(py, Stp{PackedValue(serialization::Value(serialization::Str{"hello"})), 0, {}}, hex("A5 68 65 6C 6C 6F"));
     py.run(R"py(
 assert len(raw) == 10
 assert [len(c) for c in drain_async(it.raw(4))] == [4, 4, 2]
@@ -126,7 +128,7 @@ assert step(chunks.__anext__()) == ("end", None)
 
 TEST_F(InMemoryBody, IteratorsAndStreamsAreIndependent) {
     PythonScope py;
-    core::Payload body(TempDataObject(Stp{serialization::Value(serialization::Bin{pattern(300)}), 0, {}}));
+    core::Payload body(TempDataObject(Stp{PackedValue(serialization::Value(serialization::Bin{pattern(300)})), 0, {}}));
     py.set("first", make_payload_iter(body));
     py.set("second", make_payload_iter(body));
     py.set("raw", py_bytes(body.eager()->to_bytes().value().value()));
@@ -145,7 +147,7 @@ assert drain(first.raw(100)) == cut(raw, 100)     # an iterator can be read any 
 
 TEST_F(InMemoryBody, ChunkSizeArgument) {
     PythonScope py;
-    bind(py, Stp{serialization::Value(serialization::Str{"hello"}), 0, {}}, hex("A5 68 65 6C 6C 6F"));
+    bind(py, Stp{PackedValue(serialization::Value(serialization::Str{"hello"})), 0, {}}, hex("A5 68 65 6C 6C 6F"));
     py.run(R"py(
 note = ["while processing 'chunk_size'"]
 for bad, error_type in ((-1, OverflowError), (2**64, OverflowError), ("4", TypeError), (4.0, TypeError)):
@@ -176,7 +178,7 @@ TEST_F(InMemoryBody, BodyErrorsComeOutOfTheFirstStep) {
         {"unknown container, decoded", TempDataObject::raw(hex("00 09 00")), "payload",
          "payload wire error: invalid wire data: unsupported container type"},
         {"one byte, decoded", TempDataObject::raw(hex("00")), "payload", "payload wire error: truncated wire buffer"},
-        {"unencodable value, raw", Stp{Value(serialization::Timestamp{1'000'000'000, 0}), 0, {}}, "raw",
+        {"unencodable value, raw", Stp{PackedValue(Value(serialization::Timestamp{1'000'000'000, 0})), 0, {}}, "raw",
          "payload wire error: "},
         {"compressed payload that is no zstd frame", TempDataObject::raw(hex("00 02 00 80 01 02 03")), "payload",
          "payload wire error: "},
