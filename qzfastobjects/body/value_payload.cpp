@@ -35,12 +35,10 @@ WireError bad_msgpack_payload() { return WireError::invalid(common::kBadMsgpackP
 
 PackedValue::PackedValue() : packed_(packed_nil()) {}
 
-PackedValue::PackedValue(const Value& value) : PackedValue(encoded(value)) {}
-
-PackedValue PackedValue::encoded(const Value& value) {
+PackedValue::PackedValue(const Value& value) {
     auto encoding = serialization::encode_value_to_vec(value);
-    if (!encoding) return refused(value);
-    return trusted(SharedBytes(std::move(*encoding)));
+    if (encoding) packed_ = SharedBytes(std::move(*encoding));
+    else refused_ = std::make_shared<const Value>(value);
 }
 
 PackedValue PackedValue::trusted(SharedBytes packed) {
@@ -63,7 +61,7 @@ Result<PackedValue, WireError> PackedValue::checked(SharedBytes payload) {
     const auto encoder_form = serialization::check_value_encoder_form(payload);
     if (!encoder_form) return Unexpected(bad_msgpack_payload());
     if (*encoder_form && !kEncodeEveryValueRead) return trusted(std::move(payload));
-    return encoded(*serialization::decode_value_exact(payload, false));
+    return PackedValue(*serialization::decode_value_exact(payload, false));
 }
 
 Result<ByteSpan, WireError> PackedValue::bytes() const {

@@ -31,13 +31,11 @@ using serialization::Value;
 class PackedValue {
 public:
     PackedValue();  // nil
-    // Encodes `value` (implicit: a Value is a payload).
+    // Encodes `value`; one the encoder refuses is kept refused, as a copy.
     explicit PackedValue(const Value& value);
     // Bytes known to hold exactly one value as the encoder writes it; the caller made sure.
     static PackedValue trusted(SharedBytes packed);
     static PackedValue refused(Value value);
-    // Encodes `value`; refused, it is kept as a copy.
-    static PackedValue encoded(const Value& value);
     // Exactly one value filling `payload` (text stays text, the byte-string extension codes
     // read as bytes); anything else is "bad msgpack payload". Bytes as the encoder writes
     // that value are kept, not copied; others become the encoder's bytes of the value, or
