@@ -163,7 +163,7 @@ TEST(TempDataObject, ContainerTypeCodeAndKind) {
         {"Raw of one byte", raw("05"), WireError::truncated().debug(), std::nullopt},
         {"Raw empty", TempDataObject::raw({}), WireError::truncated().debug(), std::nullopt},
         {"ITP", Itp::make(Interpretator::custom("x"), {}), "1", "itp"},
-        {"STP", Stp{PackedValue()}, "2", "stp"},
+        {"STP", Stp{}, "2", "stp"},
         {"VFSD", one_frame_vfsd(std::nullopt), "3", "vfsd"},
         {"FAT", *TempDataObject::fat_manifest(two_part_fat(std::nullopt)), "4", "fat"},
         {"DMP", *TempDataObject::dmp("s", PackedValue(nil()), 0, std::nullopt, 0), "5", "dmp"},

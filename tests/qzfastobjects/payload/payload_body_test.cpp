@@ -126,7 +126,7 @@ TEST(Payload, WirePayloadSize) {
     } cases[] = {
         {"empty", Payload(), "none"},
         {"raw", Payload(TempDataObject::raw(hex("01 02 03"))), "3"},
-        {"container", Payload(TempDataObject(Stp{PackedValue()})), std::to_string(stp_nil_encoded.size())},
+        {"container", Payload(TempDataObject(Stp{})), std::to_string(stp_nil_encoded.size())},
         {"unencodable", Payload(TempDataObject(Stp{PackedValue(serialization::Value(serialization::Timestamp{1'000'000'000, 0})), 0, {}})),
          "error"},
         {"stream", PayloadProducer().payload(),
