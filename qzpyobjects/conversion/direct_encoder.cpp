@@ -29,8 +29,7 @@ namespace wire = ser::wire;
 using glue::Ref;
 using Outcome = DirectOutcome;
 
-using qzfastobjects::common::copy_short;
-using qzfastobjects::common::kShortCopy;
+using qzfastobjects::common::copy_bytes;
 
 // Containers are walked through borrowed references: nothing can drop them while no Python
 // code runs, and only generic() runs any. So the containers being walked are kept on a path
@@ -184,8 +183,7 @@ private:
         auto n = static_cast<std::size_t>(size);
         if (n > wire::kMaxWireLength) return Outcome::StepAside;
         std::uint8_t* p = wire::put_length(out_.claim(wire::kMaxHeader + n), forms, static_cast<std::uint32_t>(n));
-        if (n <= kShortCopy) copy_short(p, data, n);
-        else std::memcpy(p, data, n);
+        copy_bytes(p, data, n);
         return put(p + n);
     }
 
