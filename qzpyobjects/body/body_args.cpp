@@ -1,6 +1,6 @@
 #include "qzpyobjects/body/temp_data_object_class.hpp"
 #include "qzpyobjects/container/container_classes.hpp"
-#include "qzpyobjects/container/packed_payload.hpp"
+#include "qzpyobjects/conversion/packed_payload.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 
 namespace qzpyobjects::body {
@@ -31,7 +31,7 @@ std::optional<TempDataObject> body_arg_to_tdo(PyObject* payload) {
     if (payload == nullptr || payload == Py_None) return TempDataObject(qzfastobjects::body::Stp{});
     if (TempDataObjectClass::check(payload)) return *TempDataObjectClass::plain_shared(payload);
     qzfastobjects::body::Stp stp;
-    if (!container::pack_payload(payload, stp.payload)) return std::nullopt;
+    if (!conversion::pack_payload(payload, stp.payload)) return std::nullopt;
     return TempDataObject(std::move(stp));
 }
 

@@ -17,7 +17,7 @@
 
 #include "qzfastobjects/body/temp_data_object.hpp"
 #include "qzfastobjects/payload/payload.hpp"
-#include "qzpyobjects/container/packed_payload.hpp"
+#include "qzpyobjects/body/body_payload.hpp"
 #include "qzpyobjects/conversion/msgpack_roads.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/python.hpp"
@@ -41,14 +41,13 @@ inline constexpr ValueCheck kPayloadCheck = conversion::kTwoStep ? ValueCheck::W
 inline const TempDataObject* body_in_memory(const TempDataObject& body) { return &body; }
 inline const TempDataObject* body_in_memory(const qzfastobjects::payload::Payload& body) { return body.eager(); }
 
-// `read(const TempDataObject*, container::ReadForm*)` of the body `body_of(native)` holds,
+// `read(const TempDataObject*, ReadForm*)` of the body `body_of(native)` holds,
 // unpacked with `check`: a new reference, or null with the error set. A body that is not
 // Raw is read under a shared borrow, as it is. With ValueCheck::ByDecoder, `read` is given
 // a form to tell: a bad value keeps nothing, and a value in another spelling than the
 // encoder's is unpacked again, checked and encoded anew, before it is kept.
 template <class Class, class BodyOf, class Read>
 PyObject* read_unpacked(PyObject* self, BodyOf&& body_of, ValueCheck check, Read&& read) {
-    using container::ReadForm;
     std::optional<TempDataObject> before;
     {
         auto held = Class::borrow_shared(self);

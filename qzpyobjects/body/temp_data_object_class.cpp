@@ -7,7 +7,7 @@
 #include "qzpyobjects/container/container_args.hpp"
 #include "qzpyobjects/container/container_classes.hpp"
 #include "qzpyobjects/container/field_convert.hpp"
-#include "qzpyobjects/container/packed_payload.hpp"
+#include "qzpyobjects/body/body_payload.hpp"
 #include "qzpyobjects/glue/planned_bytes.hpp"
 #include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/args.hpp"
@@ -140,14 +140,14 @@ struct ContainerToPy {
 };
 
 PyObject* get_container(PyObject* self) {
-    return read_unpacked<Class>(self, the_body, ValueCheck::WhenRead, [](const TempDataObject* body, container::ReadForm*) {
+    return read_unpacked<Class>(self, the_body, ValueCheck::WhenRead, [](const TempDataObject* body, ReadForm*) {
         return std::visit(ContainerToPy{}, body->held());
     });
 }
 
 PyObject* get_payload(PyObject* self) {
-    return read_unpacked<Class>(self, the_body, kPayloadCheck, [](const TempDataObject* body, container::ReadForm* form) {
-        return container::body_payload_to_py(*body, form);
+    return read_unpacked<Class>(self, the_body, kPayloadCheck, [](const TempDataObject* body, ReadForm* form) {
+        return body_payload_to_py(*body, form);
     });
 }
 

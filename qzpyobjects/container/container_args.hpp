@@ -17,7 +17,7 @@
 #include "qzfastobjects/container/fat_manifest.hpp"
 #include "qzfastobjects/container/vfsd.hpp"
 #include "qzpyobjects/container/field_convert.hpp"
-#include "qzpyobjects/container/packed_payload.hpp"
+#include "qzpyobjects/conversion/packed_payload.hpp"
 #include "qzpyobjects/glue/args.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 
@@ -31,7 +31,7 @@ std::optional<qzfastobjects::body::Stp> stp_from_args(const glue::Args<Sig>& arg
     qzfastobjects::body::Stp stp;
     CompressionArg compression;
     if (!args.template convert_one<1>(stp.version) || !args.template convert_one<2>(compression)) return std::nullopt;
-    if (!pack_payload(args[0], stp.payload)) return std::nullopt;
+    if (!conversion::pack_payload(args[0], stp.payload)) return std::nullopt;
     stp.compression = compression.value;
     return stp;
 }
@@ -126,7 +126,7 @@ std::optional<DmpArgs> dmp_args_from(const glue::Args<Sig>& args) {
     if (!args.template convert_one<0>(dmp.schema_name) || !args.template convert_one<2>(dmp.version) ||
         !args.template convert_one<3>(compression) || !args.template convert_one<4>(dmp.schema_kind))
         return std::nullopt;
-    if (!pack_payload(args[1], dmp.payload)) return std::nullopt;
+    if (!conversion::pack_payload(args[1], dmp.payload)) return std::nullopt;
     dmp.compression = compression.value;
     return dmp;
 }

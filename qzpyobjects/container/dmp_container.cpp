@@ -1,7 +1,7 @@
 #include "qzpyobjects/container/container_args.hpp"
 #include "qzpyobjects/container/container_classes.hpp"
 #include "qzpyobjects/container/container_members.hpp"
-#include "qzpyobjects/container/packed_payload.hpp"
+#include "qzpyobjects/conversion/packed_payload.hpp"
 
 namespace qzpyobjects::container {
 namespace {
@@ -26,7 +26,7 @@ PyObject* dmp_new(PyTypeObject* type, const glue::Args<construct>& args) {
 PyObject* get_schema_name(PyObject* self) { return glue::new_str(Class::value(self).schema_name); }
 PyObject* get_schema_kind(PyObject* self) { return PyLong_FromUnsignedLong(Class::value(self).schema_kind); }
 PyObject* get_version(PyObject* self) { return PyLong_FromUnsignedLongLong(Class::value(self).version); }
-PyObject* get_payload(PyObject* self) { return unpack_payload(Class::value(self).payload); }
+PyObject* get_payload(PyObject* self) { return conversion::unpack_payload(Class::value(self).payload); }
 
 PyMethodDef methods[] = {
     glue::method_def<serialize_sig, serialize<Class>>(),

@@ -1,7 +1,7 @@
 #include "qzpyobjects/container/container_args.hpp"
 #include "qzpyobjects/container/container_classes.hpp"
 #include "qzpyobjects/container/container_members.hpp"
-#include "qzpyobjects/container/packed_payload.hpp"
+#include "qzpyobjects/conversion/packed_payload.hpp"
 
 namespace qzpyobjects::container {
 namespace {
@@ -19,7 +19,7 @@ PyObject* stp_new(PyTypeObject* type, const glue::Args<construct>& args) {
     return stp ? Class::wrap_of_type(type, std::move(*stp)) : nullptr;
 }
 
-PyObject* get_payload(PyObject* self) { return unpack_payload(Class::value(self).payload); }
+PyObject* get_payload(PyObject* self) { return conversion::unpack_payload(Class::value(self).payload); }
 PyObject* get_version(PyObject* self) { return PyLong_FromUnsignedLongLong(Class::value(self).version); }
 
 PyMethodDef methods[] = {

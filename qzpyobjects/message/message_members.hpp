@@ -96,7 +96,7 @@ PyObject* payload_now(PyObject* self) {
     if (auto state = Class::borrow_exclusive(self)) state->core.body.take_stream_bytes();
     else return nullptr;
     return body::read_unpacked<Class>(self, message_body, body::kPayloadCheck,
-                                      [](const auto* body, container::ReadForm* form) { return payload_to_py(body, form); });
+                                      [](const auto* body, body::ReadForm* form) { return payload_to_py(body, form); });
 }
 
 template <class Class>

@@ -1,6 +1,6 @@
 #include "qzpyobjects/message/message_results.hpp"
 
-#include "qzpyobjects/container/packed_payload.hpp"
+#include "qzpyobjects/body/body_payload.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
 namespace qzpyobjects::message {
@@ -9,9 +9,9 @@ using glue::Ref;
 using qzfastobjects::body::TempDataObject;
 using qzfastobjects::frame::PayloadMode;
 
-PyObject* payload_to_py(const TempDataObject* body, container::ReadForm* form) {
+PyObject* payload_to_py(const TempDataObject* body, body::ReadForm* form) {
     if (!body) Py_RETURN_NONE;
-    return container::body_payload_to_py(*body, form);
+    return body::body_payload_to_py(*body, form);
 }
 
 PyObject* header_probe_result(PyObject* message, std::size_t payload_offset, PayloadMode mode,

@@ -7,7 +7,7 @@
 
 #include "qzfastobjects/body/temp_data_object.hpp"
 #include "qzfastobjects/frame/payload_mode.hpp"
-#include "qzpyobjects/container/packed_payload.hpp"
+#include "qzpyobjects/body/body_payload.hpp"
 #include "qzpyobjects/glue/planned_bytes.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
@@ -15,7 +15,7 @@ namespace qzpyobjects::message {
 
 // The Python value of an unpacked body: STP and DMP their value, ITP and FAT their payload
 // bytes, VFSD a list of frame tuples; null (no body) gives None.
-PyObject* payload_to_py(const qzfastobjects::body::TempDataObject* body, container::ReadForm* form = nullptr);
+PyObject* payload_to_py(const qzfastobjects::body::TempDataObject* body, body::ReadForm* form = nullptr);
 
 // (message, payload_offset, payload_length) of try_deserialize_header: the length is 0
 // without a body, None for a body to the end, else the declared length. Takes `message`.

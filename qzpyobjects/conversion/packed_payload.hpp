@@ -3,11 +3,10 @@
 // Python value is encoded once, straight into the bytes the body keeps, and read back
 // straight from them; no Value is built on either way.
 
-#include "qzfastobjects/body/temp_data_object.hpp"
 #include "qzfastobjects/body/value_payload.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
-namespace qzpyobjects::container {
+namespace qzpyobjects::conversion {
 
 // False with the conversion's Python error set. A value the encoder refuses (nesting one
 // level too deep for it, say) is still a payload: kept refused, it fails where it is
@@ -25,9 +24,4 @@ enum class ReadForm { EncoderForm, OtherForm, Bad };
 // with no Python error set when it is Bad.
 PyObject* unpack_payload(const qzfastobjects::body::PackedValue& payload, ReadForm* form = nullptr);
 
-// The Python value of an unpacked body: STP and DMP their value, ITP and FAT their payload
-// bytes, VFSD a list of frame tuples; None for Empty (and for Raw, which callers unpack first).
-// `form` as for unpack_payload; left as it is for a body without a value.
-PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body, ReadForm* form = nullptr);
-
-}  // namespace qzpyobjects::container
+}  // namespace qzpyobjects::conversion

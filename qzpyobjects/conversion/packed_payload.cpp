@@ -1,4 +1,4 @@
-#include "qzpyobjects/container/packed_payload.hpp"
+#include "qzpyobjects/conversion/packed_payload.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -6,7 +6,6 @@
 
 #include "qzfastobjects/serialization/scratch_buffer.hpp"
 #include "qzfastobjects/serialization/wire_forms.hpp"
-#include "qzpyobjects/container/field_convert.hpp"
 #include "qzpyobjects/conversion/direct_decoder.hpp"
 #include "qzpyobjects/conversion/msgpack_roads.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
@@ -14,7 +13,7 @@
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 
-namespace qzpyobjects::container {
+namespace qzpyobjects::conversion {
 
 using qzfastobjects::body::PackedValue;
 using qzfastobjects::common::SharedBytes;
@@ -34,7 +33,7 @@ std::optional<SharedBytes> packed_bytes(PyObject* object) {
     namespace wire = qzfastobjects::serialization::wire;
     char* data = nullptr;
     Py_ssize_t size = 0;
-    if (conversion::kTwoStep || !PyBytes_CheckExact(object)) return std::nullopt;
+    if (kTwoStep || !PyBytes_CheckExact(object)) return std::nullopt;
     if (PyBytes_AsStringAndSize(object, &data, &size) != 0) return std::nullopt;
     if (static_cast<std::uint64_t>(size) > UINT32_MAX) return std::nullopt;
     const auto n = static_cast<std::uint32_t>(size);
@@ -51,7 +50,7 @@ bool pack_payload(PyObject* object, PackedValue& out) {
         return true;
     }
     qzfastobjects::serialization::ScratchLease lease;
-    auto appended = conversion::append_py_msgpack(object, lease.buffer());
+    auto appended = append_py_msgpack(object, lease.buffer());
     if (appended) {
         if (!*appended) return false;
         out = PackedValue::trusted(take_encoding(lease.buffer()));
@@ -60,19 +59,19 @@ bool pack_payload(PyObject* object, PackedValue& out) {
     // The rare value the encoder refuses: kept as a Value so that it still reads back, and
     // not offered to the encoder again, which would refuse it as well.
     qzfastobjects::serialization::Value value;
-    if (!conversion::py_to_value(object, 0, value)) return false;
+    if (!py_to_value(object, 0, value)) return false;
     out = PackedValue::refused(std::move(value));
     return true;
 }
 
 PyObject* unpack_payload(const PackedValue& payload, ReadForm* form) {
-    if (const auto* refused = payload.refused_value()) return conversion::value_to_py(*refused);
+    if (const auto* refused = payload.refused_value()) return value_to_py(*refused);
     if (form == nullptr) {
-        auto decoded = conversion::msgpack_to_py(payload.shared(), false);
+        auto decoded = msgpack_to_py(payload.shared(), false);
         return decoded ? *decoded : glue::raise(decoded.error());
     }
     bool encoder_form = false;
-    auto decoded = conversion::decode_direct_telling_form(payload.shared(), encoder_form);
+    auto decoded = decode_direct_telling_form(payload.shared(), encoder_form);
     if (!decoded) {
         *form = ReadForm::Bad;
         return nullptr;
@@ -81,25 +80,4 @@ PyObject* unpack_payload(const PackedValue& payload, ReadForm* form) {
     return *decoded;
 }
 
-namespace {
-
-struct PayloadToPy {
-    ReadForm* form;
-    PyObject* operator()(const qzfastobjects::body::TempDataObject::Empty&) const { Py_RETURN_NONE; }
-    PyObject* operator()(const qzfastobjects::body::TempDataObject::Raw&) const { Py_RETURN_NONE; }
-    PyObject* operator()(const qzfastobjects::body::Stp& stp) const { return unpack_payload(stp.payload, form); }
-    PyObject* operator()(const qzfastobjects::body::Dmp& dmp) const { return unpack_payload(dmp.payload, form); }
-    PyObject* operator()(const qzfastobjects::body::Itp& itp) const { return glue::new_bytes(itp.payload); }
-    PyObject* operator()(const qzfastobjects::container::FatManifest& fat) const {
-        return glue::new_bytes(fat.payload());
-    }
-    PyObject* operator()(const qzfastobjects::container::Vfsd& vfsd) const { return vfsd_frames_to_py(vfsd.frames); }
-};
-
-}  // namespace
-
-PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body, ReadForm* form) {
-    return std::visit(PayloadToPy{form}, body.held());
-}
-
-}  // namespace qzpyobjects::container
+}  // namespace qzpyobjects::conversion
