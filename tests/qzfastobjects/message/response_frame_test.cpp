@@ -22,7 +22,7 @@ using frame::PayloadMode;
 using serialization::Value;
 using tools::CommandValue;
 
-RsQzResponse response(CommandValue command, TempDataObject body = TempDataObject(Stp{PackedValue()}),
+RsQzResponse response(CommandValue command, TempDataObject body = TempDataObject(Stp{}),
                       common::Bytes cookie_bytes = {}) {
     RsQzResponse r;
     r.command = std::move(command);

@@ -26,7 +26,7 @@ using tools::CommandValue;
 const common::Bytes kEmptyMap = hex("80");
 const common::Bytes kMapOf4 = hex("81 A1 6B A0");  // {"k": ""}
 
-RsQzResponse response(CommandValue command, TempDataObject body = TempDataObject(Stp{PackedValue()}),
+RsQzResponse response(CommandValue command, TempDataObject body = TempDataObject(Stp{}),
                       common::Bytes cookie_bytes = {}) {
     RsQzResponse r;
     r.command = std::move(command);
@@ -50,10 +50,10 @@ TEST(ResponseShortForm, FlagFormsOfAShortFormsLengthAreWrittenOneByteLonger) {
          "str '' cookies=- body=raw [] v0", "str '' cookies=- body=empty v0 | declared 0 @6"},
         {"empty bytes, empty Raw body", response(CommandValue::from_bytes({}), TempDataObject::raw(common::Bytes{})),
          "34 40 00 00 00 00", "bytes [] cookies=- body=raw [] v0", "bytes [] cookies=- body=empty v0 | declared 0 @6"},
-        {"bytes abc, one cookie byte, trivial body", response(CommandValue::from_bytes(hex("61 62 63")), TempDataObject(Stp{PackedValue()}), kEmptyMap),
+        {"bytes abc, one cookie byte, trivial body", response(CommandValue::from_bytes(hex("61 62 63")), TempDataObject(Stp{}), kEmptyMap),
          "38 40 00 03 61 62 63 00 01 80", "bytes [61 62 63] cookies=[80] body=empty v0",
          "bytes [61 62 63] cookies=[80] body=empty v0 | none @10"},
-        {"empty text, four cookie bytes, trivial body", response(CommandValue::from_str(""), TempDataObject(Stp{PackedValue()}), kMapOf4),
+        {"empty text, four cookie bytes, trivial body", response(CommandValue::from_str(""), TempDataObject(Stp{}), kMapOf4),
          "28 40 00 00 00 04 81 A1 6B A0", "str '' cookies=[81 A1 6B A0] body=empty v0",
          "str '' cookies=[81 A1 6B A0] body=empty v0 | none @10"},
         {"empty text, a cookie byte, a value body on the direct path",
@@ -190,7 +190,7 @@ TEST(ResponseShortForm, SmallResponsesReadBackAsWrittenByBothParses) {
         TempDataObject body;
         switch (pick(4)) {
             case 0: break;
-            case 1: body = TempDataObject(Stp{PackedValue()}); break;
+            case 1: body = TempDataObject(Stp{}); break;
             case 2: body = stp_one(); break;
             default: body = TempDataObject::raw(some_bytes(pick(7), false));
         }

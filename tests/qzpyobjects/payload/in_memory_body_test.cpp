@@ -49,7 +49,7 @@ std::vector<BodyCase> body_cases() {
         {"stp", Stp{PackedValue(hello), 0, {}}, msgpack(hello),
          "repr(info) == 'ContainerInfo(kind=stp, version=0, payload_offset=4)' and info.kind == 'stp' and "
          "info.type_code == 2 and info.version == 0 and info.compression == (0, 0, 0, 0)"},
-        {"stp nil (a message built without payload)", Stp{PackedValue()}, hex("C0"),
+        {"stp nil (a message built without payload)", Stp{}, hex("C0"),
          "info.kind == 'stp' and info.type_code == 2 and info.payload_offset == 4"},
         {"stp version 7, compressed", Stp{PackedValue(big), 7, kZstdBalanced}, msgpack(big),
          "info.kind == 'stp' and info.version == 7 and info.compression == (1, 0, 0, 1) and "
