@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "qzfastobjects/frame/request_header.hpp"
@@ -11,6 +12,8 @@
 #include "tests/qzfastobjects/support/hex.hpp"
 
 namespace qzfastobjects::frame::testing {
+
+inline common::ByteSpan bytes_of(std::string_view text) { return common::as_bytes(text); }
 
 inline std::string describe_mode(PayloadMode mode, std::uint64_t declared_length) {
     switch (mode) {

@@ -14,9 +14,8 @@ namespace {
 
 using qzfastobjects::testing::hex;
 using qzfastobjects::testing::to_hex;
+using testing::bytes_of;
 using testing::describe;
-
-common::ByteSpan bytes_of(std::string_view text) { return common::as_bytes(text); }
 
 // An 8-byte URL text ("qz://x/y") and 20 cookie bytes, as in the documented examples.
 const common::ByteSpan kUrl = bytes_of("qz://x/y");

@@ -13,10 +13,10 @@ namespace {
 
 using qzfastobjects::testing::hex;
 using qzfastobjects::testing::to_hex;
+using testing::bytes_of;
 using testing::describe;
 using tools::CommandValue;
 
-common::ByteSpan bytes_of(std::string_view text) { return common::as_bytes(text); }
 constexpr std::uint64_t u64(std::uint64_t value) { return value; }
 
 const common::ByteSpan kCookies = bytes_of("\xAA\xBB\xCC");

@@ -18,9 +18,8 @@ namespace {
 
 using qzfastobjects::testing::hex;
 using qzfastobjects::testing::to_hex;
+using testing::bytes_of;
 using testing::describe;
-
-common::ByteSpan bytes_of(std::string_view text) { return common::as_bytes(text); }
 
 std::string encoded(const ResponseFrameHeader& header) {
     common::Bytes out;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "qzfastobjects/message/rs_qz_request.hpp"
@@ -88,6 +89,16 @@ inline std::string hex_of(const common::Result<common::Bytes, common::WireError>
 inline std::string hex_of(const common::Result<std::optional<common::Bytes>, common::WireError>& result) {
     if (!result) return result.error().debug();
     return *result ? to_hex(**result) : "none";
+}
+
+// A response as the frame tests make them: a nil STP body unless another is given.
+inline RsQzResponse response(tools::CommandValue command, body::TempDataObject body = body::TempDataObject(body::Stp{}),
+                             common::Bytes cookie_bytes = {}) {
+    RsQzResponse r;
+    r.command = std::move(command);
+    r.body = std::move(body);
+    r.cookies = cookies::Cookies(std::move(cookie_bytes));
+    return r;
 }
 
 }  // namespace qzfastobjects::message::testing

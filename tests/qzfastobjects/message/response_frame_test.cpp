@@ -22,14 +22,6 @@ using frame::PayloadMode;
 using serialization::Value;
 using tools::CommandValue;
 
-RsQzResponse response(CommandValue command, TempDataObject body = TempDataObject(Stp{}),
-                      common::Bytes cookie_bytes = {}) {
-    RsQzResponse r;
-    r.command = std::move(command);
-    r.body = std::move(body);
-    r.cookies = cookies::Cookies(std::move(cookie_bytes));
-    return r;
-}
 
 std::string text_hex(std::string_view text) { return to_hex(common::as_bytes(text)); }
 

@@ -26,14 +26,6 @@ using tools::CommandValue;
 const common::Bytes kEmptyMap = hex("80");
 const common::Bytes kMapOf4 = hex("81 A1 6B A0");  // {"k": ""}
 
-RsQzResponse response(CommandValue command, TempDataObject body = TempDataObject(Stp{}),
-                      common::Bytes cookie_bytes = {}) {
-    RsQzResponse r;
-    r.command = std::move(command);
-    r.body = std::move(body);
-    r.cookies = cookies::Cookies(std::move(cookie_bytes));
-    return r;
-}
 
 TempDataObject stp_one() { return TempDataObject(Stp{PackedValue(Value(std::int64_t{1})), 0, std::nullopt}); }
 

@@ -3,7 +3,7 @@ the value: on every road that unpacks a body, whatever form the peer chose."""
 import unittest
 
 from _qzobjects import DMPContainer, QZRequest, STPContainer, TempDataObject, Url, _QZResponse
-from streaming_helpers import resolve
+from streaming_helpers import drained, resolve
 
 STP = bytes.fromhex("00020000")
 DMP = bytes.fromhex("00050001730000")
@@ -22,15 +22,6 @@ FORMS = [
     ("d5 25 cc05", "d42505"),  # a boxed value, its header following its inner value
     ("93 01 a3616263 cb3ff8000000000000", "9301a3616263cb3ff8000000000000"),
 ]
-
-
-def drained(chunks):
-    out = b""
-    while True:
-        try:
-            out += resolve(chunks.__anext__())
-        except StopAsyncIteration:
-            return out
 
 
 def depth(value):

@@ -18,7 +18,7 @@ import sys
 import _qzobjects as qz
 
 sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from streaming_helpers import resolve  # noqa: E402
+from streaming_helpers import drained, resolve  # noqa: E402
 
 UTC = datetime.timezone.utc
 
@@ -426,16 +426,6 @@ def bodies(corpus, count, documents, out):
 # ---- received STP and DMP bodies, sent on after they are unpacked ----
 
 DMP_HEAD = bytes.fromhex("0005000173" "0000")
-
-
-def drained(chunks):
-    """Every chunk of a _ChunkAsyncIter, joined."""
-    out = b""
-    while True:
-        try:
-            out += resolve(chunks.__anext__())
-        except StopAsyncIteration:
-            return out
 
 
 def sent_on(message):

@@ -16,6 +16,16 @@ def resolve(awaitable):
     raise AssertionError("the awaitable did not complete")
 
 
+def drained(chunks):
+    """Every chunk of a _ChunkAsyncIter, joined."""
+    out = b""
+    while True:
+        try:
+            out += resolve(chunks.__anext__())
+        except StopAsyncIteration:
+            return out
+
+
 class Source:
     """A streaming payload: anything with __aiter__."""
 
