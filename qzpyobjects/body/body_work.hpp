@@ -7,7 +7,7 @@
 // the instance under a second short borrow:
 //  - unpacking: Raw bytes are parsed, read into Python, and the container kept if the
 //    instance still holds the bytes the copy was taken from. A body replaced meanwhile
-//    (setContainer, a new payload) stays replaced; the read returns the body as it was
+//    (setContainer) stays replaced; the read returns the body as it was
 //    when the call began;
 //  - a compressed body's wire form is made before a size or a frame is asked of the
 //    instance, which then finds it made (copies share it).
@@ -26,7 +26,6 @@
 namespace qzpyobjects::body {
 
 using qzfastobjects::body::TempDataObject;
-
 using qzfastobjects::body::ValueCheck;
 
 // The unpacked copy of `before`, its work done with the interpreter lock let go when it is
