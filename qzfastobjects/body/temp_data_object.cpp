@@ -31,10 +31,6 @@ bool is_trivial_stp_bytes(ByteSpan bytes) {
     return value == 0xC0 || value == 0x90 || value == 0x80;
 }
 
-}  // namespace
-
-namespace {
-
 bool compressed(const std::optional<CompressionInfo>& compression) { return compression && compression->on != 0; }
 
 // Whether the container's wire form is compressed, and so worth keeping once made.
