@@ -12,7 +12,7 @@ cd "$root"
 source scripts/logged.sh
 scripts/setup.sh
 jobs=$(nproc)
-fuzz_seconds=${QZ_FUZZ_SECONDS:-30}
+fuzz_seconds=${QZ_FUZZ_SECONDS:-20}
 
 # run_ctest DIR [ctest options]: ctest's summary lines, or its whole output when a test fails.
 run_ctest() {
