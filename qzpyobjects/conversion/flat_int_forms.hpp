@@ -3,8 +3,8 @@
 // numbers of mixed signs or widths makes every branch of those a coin toss, and a
 // mispredicted branch costs more than writing the number. Here the form is looked up from
 // the sign and the bit width, and the marker and all eight value bytes are stored whatever
-// the form takes: the room must be kMaxHeader bytes even for a one-byte form. The forms are those of wire_forms.hpp; a test
-// holds them to it at every boundary.
+// the form takes: the room must be kMaxHeader bytes even for a one-byte form. The forms
+// are those of wire_forms.hpp; a test holds them to it at every boundary.
 
 #include <array>
 #include <bit>

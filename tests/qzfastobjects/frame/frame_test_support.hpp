@@ -57,4 +57,17 @@ std::string describe(const common::Result<Header, common::WireError>& result) {
     return result ? describe(*result) : result.error().debug();
 }
 
+// The header written, in hex, or the error's debug form.
+inline std::string encoded(const RequestFrameHeader& header) {
+    common::Bytes out;
+    const auto written = encode_request_header(header, out);
+    return written ? qzfastobjects::testing::to_hex(out) : written.error().debug();
+}
+
+inline std::string encoded(const ResponseFrameHeader& header) {
+    common::Bytes out;
+    const auto written = encode_response_header(header, out);
+    return written ? qzfastobjects::testing::to_hex(out) : written.error().debug();
+}
+
 }  // namespace qzfastobjects::frame::testing

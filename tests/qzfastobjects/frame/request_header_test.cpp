@@ -16,18 +16,13 @@ using qzfastobjects::testing::hex;
 using qzfastobjects::testing::to_hex;
 using testing::bytes_of;
 using testing::describe;
+using testing::encoded;
 
 // An 8-byte URL text ("qz://x/y") and 20 cookie bytes, as in the documented examples.
 const common::ByteSpan kUrl = bytes_of("qz://x/y");
 constexpr const char* kUrlHex = "71 7A 3A 2F 2F 78 2F 79";
 const common::ByteSpan kCookies = bytes_of("cccccccccccccccccccc");
 const std::string kCookiesHex = to_hex(kCookies);
-
-std::string encoded(const RequestFrameHeader& header) {
-    common::Bytes out;
-    const auto written = encode_request_header(header, out);
-    return written ? to_hex(out) : written.error().debug();
-}
 
 std::string lower(std::string_view text) {
     std::string out(text);

@@ -15,17 +15,12 @@ using qzfastobjects::testing::hex;
 using qzfastobjects::testing::to_hex;
 using testing::bytes_of;
 using testing::describe;
+using testing::encoded;
 using tools::CommandValue;
 
 constexpr std::uint64_t u64(std::uint64_t value) { return value; }
 
 const common::ByteSpan kCookies = bytes_of("\xAA\xBB\xCC");
-
-std::string encoded(const ResponseFrameHeader& header) {
-    common::Bytes out;
-    const auto written = encode_response_header(header, out);
-    return written ? to_hex(out) : written.error().debug();
-}
 
 struct Written {
     const char* what;

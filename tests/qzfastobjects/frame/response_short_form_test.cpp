@@ -20,12 +20,7 @@ using qzfastobjects::testing::hex;
 using qzfastobjects::testing::to_hex;
 using testing::bytes_of;
 using testing::describe;
-
-std::string encoded(const ResponseFrameHeader& header) {
-    common::Bytes out;
-    const auto written = encode_response_header(header, out);
-    return written ? to_hex(out) : written.error().debug();
-}
+using testing::encoded;
 
 const common::ByteSpan kOneCookie = bytes_of("\x80");
 constexpr ResponseFrameHeader declared(std::uint64_t length, CommandView command) {
