@@ -1,7 +1,6 @@
 // Response frames over arbitrary bytes. Unless the buffer holds a short form (which only
-// the whole-frame parse recognises by its length) or starts with a flag form with a body to
-// the end that the header-first parse takes for a short form, the whole-frame and the
-// header-first parse must agree (header-first success means the same fields, and a
+// the whole-frame parse recognises by its length), the whole-frame and the header-first
+// parse must agree (header-first success means the same fields, and a
 // whole-frame failure only where the body range decides); the header alone, in a buffer of
 // exactly its length, reads the same, and cut by one byte is incomplete; a header-first
 // parse is incomplete only while the header, or the short form it is taken for, is. A
@@ -35,11 +34,12 @@ bool is_short_form(common::ByteSpan input) {
     return input.size() == (kind == 1 ? 1u : nibble + 1u);
 }
 
-// The header-rule reading of `input` when the header-first parse takes it for a short form.
-std::optional<frame::ResponseFrameHeader> taken_for_short_form(common::ByteSpan input) {
-    auto header = frame::decode_response_header(input);
-    if (!header || !frame::flag_form_may_be_short(input[0], *header)) return std::nullopt;
-    return *header;
+// Whether the header-first parse takes `input` for a short form: a header that ends its frame
+// (no body, or a declared one) where the short form of its first byte would end.
+bool taken_for_short_form(common::ByteSpan input) {
+    const auto header = frame::decode_response_header(input);
+    return header && header->payload_mode != frame::PayloadMode::ToEnd &&
+           frame::flag_form_may_be_short(input[0], *header);
 }
 
 void written_again(const RsQzResponse& parsed) {
@@ -63,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const common::ByteSpan input(data, size);
     const auto whole = RsQzResponse::deserialize(input);
     const auto head = RsQzResponse::deserialize_header(input);
-    const auto taken_short = taken_for_short_form(input);
-    if (!is_short_form(input) && !(taken_short && taken_short->payload_mode == frame::PayloadMode::ToEnd)) {
+    if (!is_short_form(input)) {
         const std::string fault = header_first_disagreement(
             whole, head, size, [](const ParsedResponseHeader& h) { return h.message; },
             without_body<RsQzResponse>);
@@ -72,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (head) check(header_alone_agrees<RsQzResponse>(input, *head));
     check(incomplete_only_in_header(input, head, frame::decode_response_header) ||
-          (taken_short && input.size() < *frame::short_form_length(input[0])));
+          (taken_for_short_form(input) && input.size() < *frame::short_form_length(input[0])));
     if (whole) written_again(*whole);
     return 0;
 }

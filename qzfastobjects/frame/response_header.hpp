@@ -51,8 +51,9 @@ std::optional<std::size_t> short_form_length(std::uint8_t first);
 // Whether `header`, read by decode_response_header from bytes that start with `first`, is a
 // text or bytes command in flag form whose frame may be exactly short_form_length(first)
 // long: a frame without a declared body that ends there, a declared body that ends there, or
-// a body to the end that starts there or before. Such a frame is byte for byte a short form;
-// the writer never makes one, so a header-first reader takes it for the short form.
+// a body to the end that starts there or before. Such a frame is byte for byte a short form,
+// and the writer never makes one. A header-first reader takes it for the short form only where
+// the header fixes the frame's end (no body, or a declared one); a body to the end may run past.
 bool flag_form_may_be_short(std::uint8_t first, const ResponseFrameHeader& header);
 
 // Reads the header at the start of `bytes`; what follows it is not looked at. Every

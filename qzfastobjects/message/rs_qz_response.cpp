@@ -68,13 +68,14 @@ Result<frame::ResponseFrameHeader, WireError> whole_frame_reading(ByteSpan frame
     return frame::decode_response_header(frame);
 }
 
-// The header rule, except that a flag form whose frame may end where the short form of its
-// first byte ends is that short form: the whole-buffer reading of those bytes, and what the
-// writers mean by them, since they never write such a flag form. A header-first reader
-// cannot tell the two apart by where the buffer ends; it waits for the short form's bytes.
+// The header rule, except where the header itself fixes where its frame ends (no body, or a
+// declared one) at the length of the short form of its first byte: those bytes are that short
+// form, as the whole-buffer reading takes them, and the writers never make such a flag form.
+// A header with a body to the end fixes no end, so it is read by the header rule alone,
+// whatever follows: that is how every writer of the header rule means it.
 Result<frame::ResponseFrameHeader, WireError> header_first_reading(ByteSpan bytes) {
     frame::ResponseFrameHeader header = QZ_TRY(frame::decode_response_header(bytes));
-    if (!frame::flag_form_may_be_short(bytes[0], header)) return header;
+    if (header.payload_mode == PayloadMode::ToEnd || !frame::flag_form_may_be_short(bytes[0], header)) return header;
     const std::size_t length = *frame::short_form_length(bytes[0]);
     if (bytes.size() < length) return Unexpected(WireError::truncated());
     return short_form_header(bytes.first(length));

@@ -3,8 +3,8 @@
 // and the frames it is written to and read from. Besides the header rule, a whole buffer
 // may hold one of the short forms the header writer emits for a bare small command; only a
 // reader that knows where the frame ends can recognise those by their length. The writers
-// never make a flag-form frame of that length, so a flag-form header whose frame could be
-// that long is read as the short form by both parses.
+// never make a flag-form frame of that length, so a flag-form header whose frame is that
+// long is read as the short form by both parses, where the header says where the frame ends.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,10 +56,12 @@ struct RsQzResponse {
     // that is not UTF-8: "invalid utf-8 in command".
     static Result<RsQzResponse, WireError> deserialize(ByteSpan frame);
     // The header at the start of `bytes` by the header rule, with an Empty body; but a text
-    // or bytes flag form whose frame may be exactly as long as the short form of its first
-    // byte (frame::flag_form_may_be_short) is read as that short form, Truncated until all
-    // its bytes are there. Truncated otherwise only while the header is incomplete: a cookie
-    // section wholly present whose encoding is cut short is "truncated cookie section".
+    // or bytes flag form without a body, or with a declared one, whose frame is exactly as
+    // long as the short form of its first byte (frame::flag_form_may_be_short) is read as
+    // that short form, Truncated until all its bytes are there. A header with a body to the
+    // end is read by the header rule alone. Truncated otherwise only while the header is
+    // incomplete: a cookie section wholly present whose encoding is cut short is "truncated
+    // cookie section".
     static Result<ParsedResponseHeader, WireError> deserialize_header(ByteSpan bytes);
 };
 

@@ -88,19 +88,19 @@ TEST(ResponseShortForm, ReceivedFramesAndHowTheyAreWrittenAgain) {
         {"nibble 6: 5 bytes are not its short form", "26 00 00 00 00", "str '' cookies=- body=raw [] v0",
          "str '' cookies=- body=empty v0 | declared 0 @5", "24 40 00 00 00 00"},
         {"a header to the end inside a short form", "25 00 03 61 62 63", "str '\0\3abc' cookies=- body=empty v0"s,
-         "str '\0\3abc' cookies=- body=empty v0 | none @6"s, "25 00 03 61 62 63"},
+         "str 'abc' cookies=- body=empty v0 | to-end @6", "25 00 03 61 62 63"},
         {"bytes abc, a cookie byte", "38 00 03 61 62 63 00 01 80",
          "bytes [00 03 61 62 63 00 01 80] cookies=- body=empty v0",
          "bytes [00 03 61 62 63 00 01 80] cookies=- body=empty v0 | none @9", "38 00 03 61 62 63 00 01 80"},
         {"declared body ending at 13, one byte short", "2C 00 00 00 01 80 00 05 00 02 00 00", "Truncated", "Truncated",
          ""},
-        // No writer makes these: a header with a body to the end that a short form could hold.
-        // Header-first waits for the short form; a whole buffer of another length is read by
-        // the header rule.
+        // A header with a body to the end that a short form could hold: this writer widens it,
+        // a writer of the header rule alone does not. Header-first reads it by the header rule;
+        // a whole buffer of another length than the short form's is read the same way.
         {"to the end, one byte past the short form", "25 00 03 61 62 63 AA", "str 'abc' cookies=- body=raw [AA] v0",
-         "str '\0\3abc' cookies=- body=empty v0 | none @6"s, "24 00 03 61 62 63 00 01 AA"},
+         "str 'abc' cookies=- body=empty v0 | to-end @6", "24 00 03 61 62 63 00 01 AA"},
         {"to the end, short of the short form", "3D 00 01 FF 00 01 80 AA", "bytes [FF] cookies=[80] body=raw [AA] v0",
-         "Truncated", "3C 00 01 FF 00 01 80 00 01 AA"},
+         "bytes [FF] cookies=[80] body=empty v0 | to-end @7", "3C 00 01 FF 00 01 80 00 01 AA"},
     };
     for (const auto& row : rows) {
         const auto whole = RsQzResponse::deserialize(hex(row.frame));
@@ -111,6 +111,43 @@ TEST(ResponseShortForm, ReceivedFramesAndHowTheyAreWrittenAgain) {
         EXPECT_EQ(hex_of(again), row.written_again) << row.what;
         ASSERT_TRUE(again) << row.what;
         EXPECT_EQ(describe(RsQzResponse::deserialize(*again)), row.whole) << row.what;
+    }
+}
+
+// Streamed response headers as a writer that takes the shortest widths makes them, each
+// followed by bodies of any length, among them headers that a short form's length could
+// hold: header-first reads the command, the header's length and a body to the end, and the
+// header alone is a complete header.
+TEST(ResponseShortForm, HeaderFirstReadsAHeaderWithABodyToTheEndByTheHeaderRule) {
+    const std::string commands[] = {"", "a", "ab", "abc", "abcdefgh"};
+    const std::string cookie_sections[] = {"", "80", "81 A1 6B A0"};
+    for (const bool as_bytes : {false, true}) {
+        for (const std::string& command : commands) {
+            for (const std::string& cookies : cookie_sections) {
+                const common::Bytes cookie_bytes = hex(cookies);
+                const auto kind = static_cast<std::uint8_t>(as_bytes ? 0x30 : 0x20);
+                const auto flags = static_cast<std::uint8_t>(cookies.empty() ? 0x05 : 0x0D);
+                common::Bytes header = {static_cast<std::uint8_t>(kind | flags), 0x00,
+                                        static_cast<std::uint8_t>(command.size())};
+                header.insert(header.end(), command.begin(), command.end());
+                if (!cookies.empty()) {
+                    header.insert(header.end(), {0x00, static_cast<std::uint8_t>(cookie_bytes.size())});
+                    header.insert(header.end(), cookie_bytes.begin(), cookie_bytes.end());
+                }
+                RsQzResponse expected;
+                expected.command = as_bytes ? CommandValue::from_bytes(common::Bytes(command.begin(), command.end()))
+                                            : CommandValue::from_str(command);
+                expected.cookies = cookies::Cookies(cookie_bytes);
+                const std::string want = describe(expected) + " | to-end @" + std::to_string(header.size());
+                const std::string what = to_hex(header);
+                EXPECT_EQ(describe(RsQzResponse::deserialize_header(header)), want) << what;
+                for (const std::size_t body : {0, 1, 2, 3, 8, 40}) {
+                    common::Bytes frame = header;
+                    for (std::size_t i = 0; i < body; ++i) frame.push_back(static_cast<std::uint8_t>(i + 1));
+                    EXPECT_EQ(describe(RsQzResponse::deserialize_header(frame)), want) << what << " + " << body;
+                }
+            }
+        }
     }
 }
 
@@ -141,12 +178,13 @@ std::string header_first_fault(const common::Bytes& frame, const RsQzResponse& w
     return "";
 }
 
-// A bare short form (no cookies, no body) of 4 to 14 is open to the header rule before it is
-// complete: header-first may wait for more (Truncated, or a body past the buffer's end), never
-// give another complete frame.
-bool header_first_waits(const common::Bytes& frame) {
+// A bare short form (no cookies, no body) of 4 to 14 is read by the header rule before the
+// reader knows where it ends: header-first may wait for more (Truncated, or a body past the
+// buffer's end) or take a body to the end, never give a frame that ends where it ends.
+bool header_first_cannot_cut(const common::Bytes& frame) {
     const auto head = RsQzResponse::deserialize_header(frame);
     if (!head) return head.error() == WireError::truncated();
+    if (head->payload_mode == PayloadMode::ToEnd) return true;
     return head->payload_mode == PayloadMode::Declared &&
            head->header_length + head->declared_length > frame.size();
 }
@@ -197,7 +235,7 @@ TEST(ResponseShortForm, SmallResponsesReadBackAsWrittenByBothParses) {
         EXPECT_EQ(hex_of(back->serialize_to_vec()), to_hex(*frame)) << what;
         const bool bare = sent.cookies.empty() && describe_body(back->body) == "empty";
         const std::string fault = header_first_fault(*frame, *back);
-        if (!fault.empty() && !(bare && header_first_waits(*frame))) ADD_FAILURE() << what << ": " << fault;
+        if (!fault.empty() && !(bare && header_first_cannot_cut(*frame))) ADD_FAILURE() << what << ": " << fault;
 
         // The header a transport sends before a body it streams, then that body.
         const bool to_end = pick(2) == 1;
