@@ -14,6 +14,13 @@ scripts/setup.sh
 jobs=$(nproc)
 fuzz_seconds=${QZ_FUZZ_SECONDS:-20}
 
+# step TITLE: a step's heading, after the time the step before it took.
+step() {
+  ((SECONDS > 0)) && echo "   (${SECONDS} s)"
+  SECONDS=0
+  echo "== $1"
+}
+
 # run_ctest DIR [ctest options]: ctest's summary lines, or its whole output when a test fails.
 run_ctest() {
   local dir=$1; shift
@@ -24,27 +31,28 @@ run_ctest() {
   fi
 }
 
-echo "== ASan+UBSan: core and module, every suite"
+step "ASan+UBSan: core and module, every suite"
 scripts/build.sh build-asan --preset asan
 run_ctest build-asan
 
-echo "== ThreadSanitizer: payload streaming"
+step "ThreadSanitizer: payload streaming"
 scripts/build.sh build-tsan --target test_core_payload --preset tsan
 build-tsan/tests/qzfastobjects/test_core_payload --gtest_brief=1
 
-echo "== fuzz targets, ${fuzz_seconds} s each"
+step "fuzz targets, ${fuzz_seconds} s each"
 scripts/build.sh build-fuzz --preset fuzz
 scripts/fuzz.sh build-fuzz "$fuzz_seconds"
 
-echo "== release: core suites, glue, the two msgpack roads"
+step "release: core suites, glue, the two msgpack roads"
 scripts/build.sh build --preset release
 grep -m1 -- '-- libzstd' build/configure.log
 run_ctest build -LE build_tree_module
 
-echo "== the wheel, installed into every CPython >= 3.12"
+step "the wheel, installed into every CPython >= 3.12"
 python=$(head -1 build/python-interpreters.txt | cut -d' ' -f2)
 rm -rf build-wheel/dist
 logged build-wheel/pip-wheel.log "$python" -m pip wheel --disable-pip-version-check --no-index --no-deps -C build-dir=build-wheel -w build-wheel/dist .
 wheels=(build-wheel/dist/*-cp312-abi3-*.whl)
 [ ${#wheels[@]} -eq 1 ] || { echo "expected one cp312-abi3 wheel, found: ${wheels[*]}" >&2; exit 1; }
 "$python" -B scripts/test_wheel.py "${wheels[0]}" build/python-interpreters.txt
+echo "   (${SECONDS} s)"
