@@ -69,26 +69,47 @@ struct Items {
     bool made() const { return a && b && c && d; }
 };
 
-// A list that grew by appends, so its items were moved since it was made.
+// type.__basicsize__: the bytes of an instance before its variable part; -1 on an error.
+Py_ssize_t basic_size(PyTypeObject* type) {
+    Ref size = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__basicsize__"));
+    return size ? PyLong_AsSsize_t(size.get()) : -1;
+}
+
+// A list that grew by appends, so its items were moved since it was made. The word at the
+// offset is followed only once it can be the items' address: inside the list object, not
+// one of the small counts beside it (reference count, size, allocated), not the type, and
+// aligned. A wrong offset inside the object lands on one of those; none is read through.
 int check_lists(const Items& items) {
-    direct_reads.lists = true;
+    const Py_ssize_t object_size = basic_size(&PyList_Type);
+    if (object_size < 0) return -1;
     Ref list = Ref::steal(PyList_New(0));
     if (!list) return -1;
     for (int round = 0; round < 3; ++round)
         for (const Ref* item : {&items.a, &items.b, &items.c, &items.d})
             if (PyList_Append(list.get(), item->get()) != 0) return -1;
+    const std::size_t offset = direct_reads.list_items;
+    if (offset % sizeof(void*) != 0 || offset + sizeof(void*) > static_cast<std::size_t>(object_size)) return 0;
+    const auto word = layout::field<std::uintptr_t>(list.get(), offset);
+    if (word < 4096 || word % alignof(PyObject*) != 0 || word == reinterpret_cast<std::uintptr_t>(Py_TYPE(list.get())))
+        return 0;
+    direct_reads.lists = true;
     PyObject** in_place = list_items(list.get());
     for (Py_ssize_t i = 0; i < PyList_Size(list.get()); ++i)
         if (in_place[i] != PyList_GetItem(list.get(), i)) return 0;
     return 1;
 }
 
-// Only the first three of four items are compared: a wrong offset of one slot either way
-// still reads inside the tuple.
+// Only the first three of four items are compared, and only where they lie inside the
+// tuple: a wrong offset reads the tuple's own header or items, never beyond it.
 int check_tuples(const Items& items) {
-    direct_reads.tuples = true;
+    const Py_ssize_t header_size = basic_size(&PyTuple_Type);
+    if (header_size < 0) return -1;
     Ref tuple = Ref::steal(PyTuple_Pack(4, items.a.get(), items.b.get(), items.c.get(), items.d.get()));
     if (!tuple) return -1;
+    const std::size_t offset = direct_reads.tuple_items;
+    const std::size_t tuple_size = static_cast<std::size_t>(header_size) + 4 * sizeof(PyObject*);
+    if (offset % sizeof(void*) != 0 || offset + 3 * sizeof(PyObject*) > tuple_size) return 0;
+    direct_reads.tuples = true;
     PyObject** in_place = tuple_items(tuple.get());
     for (Py_ssize_t i = 0; i < 3; ++i)
         if (in_place[i] != PyTuple_GetItem(tuple.get(), i)) return 0;
@@ -115,20 +136,22 @@ bool checked = false;
 
 }  // namespace
 
-bool enable_direct_reads() {
-    if (checked) return true;
-    const std::optional<KnownLayout> known = known_layout(Py_Version);
+bool check_direct_reads(const std::optional<KnownLayout>& known) {
     direct_reads = DirectReads{};
-    if (!known) {
-        checked = true;
-        return true;
-    }
+    if (!known) return true;
+    direct_reads.list_items = known->list_items;
     direct_reads.tuple_items = known->tuple_items;
     const Items items;
-    checked = items.made() && keep(check_ints(), direct_reads.ints) && keep(check_floats(), direct_reads.floats) &&
-              keep(check_strs(), direct_reads.strs) && keep(check_lists(items), direct_reads.lists) &&
-              keep(check_tuples(items), direct_reads.tuples);
-    if (!checked) direct_reads = DirectReads{};
+    const bool made = items.made() && keep(check_ints(), direct_reads.ints) &&
+                      keep(check_floats(), direct_reads.floats) && keep(check_strs(), direct_reads.strs) &&
+                      keep(check_lists(items), direct_reads.lists) && keep(check_tuples(items), direct_reads.tuples);
+    if (!made) direct_reads = DirectReads{};
+    return made;
+}
+
+bool enable_direct_reads() {
+    if (checked) return true;
+    checked = check_direct_reads(known_layout(Py_Version));
     return checked;
 }
 

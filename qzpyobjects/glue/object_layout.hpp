@@ -4,17 +4,20 @@
 // call into the interpreter; the encoders and decoders make them once or more per item.
 //
 // Two kinds live here:
-// - Reference counts, changed in place always: the stable ABI of 3.9 and older changes
-//   ob_refcnt directly, so every interpreter that loads abi3 modules keeps that working.
+// - Reference counts, changed in place always, in the low 32 bits of the count's word only:
+//   why that holds on every interpreter that loads this module is said where they are.
 // - Reads of ints, floats, list and tuple items and str lengths, mirrored from the headers
-//   of the interpreter versions that layout_versions.hpp knows, and made only after the
+//   of the interpreter versions that layout_versions.hpp knows (3.12, 3.13, 3.14; each
+//   mirror below names what it copies for each of them), and made only after the
 //   import-time check (enable_direct_reads) found the running interpreter to be one of
 //   them and each read to agree with the API on known objects. Until then, on any other
 //   version, or where a read disagreed, the same functions answer through the API.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "qzpyobjects/glue/layout_versions.hpp"
 #include "qzpyobjects/glue/python.hpp"
@@ -22,25 +25,40 @@
 namespace qzpyobjects::glue {
 
 static_assert(sizeof(void*) == 8, "the layouts mirrored here are those of 64-bit builds");
+static_assert(std::endian::native == std::endian::little, "the count's low half is its first four bytes");
 static_assert(sizeof(PyObject) == 16 && sizeof(PyVarObject) == 24);
 
 // ---- Reference counts ----
+//
+// On a 64-bit build with the interpreter lock (this module is abi3, which a free-threaded
+// build does not load) the count lives in the low 32 bits of the object's first word, and a
+// count whose low 32 bits are negative marks an immortal object, never changed:
+// - 3.12 and 3.13, Include/object.h: the word is a union of Py_ssize_t ob_refcnt and
+//   PY_UINT32_T ob_refcnt_split[2]; Py_INCREF adds to ob_refcnt_split[PY_BIG_ENDIAN] alone,
+//   and _Py_IsImmortal is (PY_INT32_T)ob_refcnt < 0.
+// - 3.14, Include/object.h and Include/refcount.h: the word's low half is uint32_t
+//   ob_refcnt, its high half ob_overflow and ob_flags (set on immortal and statically
+//   allocated objects); Py_INCREF and Py_DECREF change the uint32_t alone, and
+//   _Py_IsImmortal is (int32_t)ob_refcnt < 0.
+// - Later versions: refcount.h keeps the low 32 bits as the count so that stable-ABI
+//   modules compiled against 3.11 or older, which change the count in place, still work;
+//   every version that loads them must keep that.
+// The high half is therefore neither read nor written here, whatever it holds. A count
+// that reaches 2^31 turns immortal, as it does under the interpreter's own Py_INCREF.
 
-// Include/object.h of 3.12 and 3.13 (_Py_IsImmortal): an immortal object's count has its
-// low 32 bits negative, and the interpreter never changes it.
-inline bool is_immortal(PyObject* object) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(object->ob_refcnt)) < 0;
-}
+inline std::uint32_t& count_bits(PyObject* object) { return object->ob_refcnt_split[0]; }
+
+inline bool is_immortal(PyObject* object) { return static_cast<std::int32_t>(count_bits(object)) < 0; }
 
 inline void incref(PyObject* object) {
-    if (!is_immortal(object)) ++object->ob_refcnt;
+    if (!is_immortal(object)) ++count_bits(object);
 }
 
 // Only a count that reaches zero goes through the interpreter, which frees the object.
 inline void decref(PyObject* object) {
     if (is_immortal(object)) return;
-    if (object->ob_refcnt > 1) {
-        --object->ob_refcnt;
+    if (count_bits(object) > 1) {
+        --count_bits(object);
         return;
     }
     Py_DECREF(object);  // the last reference
@@ -58,23 +76,29 @@ inline void xdecref(PyObject* object) {
 
 namespace layout {
 
-// Include/cpython/listobject.h of 3.12 and 3.13: PyListObject holds a pointer to its items.
+// Include/cpython/listobject.h of 3.12, 3.13 and 3.14: PyListObject is the variable-size
+// header, then PyObject** ob_item (the items), then Py_ssize_t allocated. The offset of
+// ob_item is KnownLayout::list_items, which the import-time check tests before it is used.
 struct List {
     PyVarObject head;
     PyObject** ob_item;
 };
 
-// Include/cpython/floatobject.h of 3.12 and 3.13: PyFloatObject.
+// Include/cpython/floatobject.h of 3.12, 3.13 and 3.14: PyFloatObject is the object
+// header, then double ob_fval.
 struct Float {
     PyObject head;
     double ob_fval;
 };
 
-// Include/cpython/longintrepr.h of 3.12 and 3.13: lv_tag holds the number of digits above
-// its _PyLong_NON_SIZE_BITS (3) low bits and the sign in the two lowest (_PyLong_SIGN_MASK:
-// 0 positive, 1 zero, 2 negative); the digits follow, PyLong_SHIFT (30) bits each, least
-// significant first. _PyLong_IsCompact: lv_tag < (2 << 3), and then the value is
-// (1 - (lv_tag & 3)) * ob_digit[0] (_PyLong_CompactValue).
+// Include/cpython/longintrepr.h of 3.12, 3.13 and 3.14 (the same layout and inline
+// functions in each): the object header, then _PyLongValue: uintptr_t lv_tag holds the
+// number of digits above its _PyLong_NON_SIZE_BITS (3) low bits and the sign in the two
+// lowest (_PyLong_SIGN_MASK: 0 positive, 1 zero, 2 negative; 3.13 and 3.14 reserve the third
+// bit); the digits follow, PyLong_SHIFT (30) bits each, least significant first.
+// _PyLong_IsCompact: lv_tag < (2 << 3), and then the value is (1 - (lv_tag & 3)) *
+// ob_digit[0] (_PyLong_CompactValue): the sign's factor makes zero, whose ob_digit[0] each
+// of the three headers says "may be undefined".
 struct Long {
     PyObject head;
     std::uintptr_t lv_tag;
@@ -85,7 +109,8 @@ constexpr std::uintptr_t kSignMask = 3;
 constexpr std::uintptr_t kNegative = 2;
 constexpr unsigned kDigitBits = 30;
 
-// Include/cpython/unicodeobject.h of 3.12 and 3.13: PyASCIIObject, the head of every str.
+// Include/cpython/unicodeobject.h of 3.12, 3.13 and 3.14: PyASCIIObject, the head of every
+// str, is the object header, then Py_ssize_t length (in code points), then the hash.
 struct Str {
     PyObject head;
     Py_ssize_t length;  // in code points
@@ -108,6 +133,7 @@ struct DirectReads {
     bool ints = false;
     bool floats = false;
     bool strs = false;
+    std::size_t list_items = 0;   // KnownLayout::list_items
     std::size_t tuple_items = 0;  // KnownLayout::tuple_items
 };
 inline DirectReads direct_reads;  // written once, at the first import
@@ -117,10 +143,15 @@ inline DirectReads direct_reads;  // written once, at the first import
 // those objects cannot be made.
 bool enable_direct_reads();
 
+// The same check as if the running interpreter had the layout `known` (nullopt: unknown),
+// every time it is called: what a test gives a forged layout to, which the check must turn
+// off without reading outside the objects it made.
+bool check_direct_reads(const std::optional<KnownLayout>& known);
+
 // The items of a list, in place; nullptr where only PyList_GetItem may read them. The
 // pointer holds until Python code runs (which may resize the list).
 inline PyObject** list_items(PyObject* list) {
-    return direct_reads.lists ? layout::field<PyObject**>(list, offsetof(layout::List, ob_item)) : nullptr;
+    return direct_reads.lists ? layout::field<PyObject**>(list, direct_reads.list_items) : nullptr;
 }
 
 // The items of a tuple, in place; nullptr where only PyTuple_GetItem may read them.
@@ -163,7 +194,9 @@ inline IntRead int_digits(std::uintptr_t tag, const std::uint32_t* digits, std::
 
 // An exact int's value where it fits 64 bits. Up to two digits (below 2^60) it takes no
 // branch on the number of digits or the sign, which a list of mixed ints makes a coin toss:
-// a compact int reads its one digit twice and keeps none of the second.
+// a compact int reads its one digit twice and keeps none of the second, and the magnitude
+// is multiplied by the sign's factor as _PyLong_CompactValue does, so zero reads 0 whatever
+// its digit holds.
 inline IntRead int_value(PyObject* number, std::uint64_t& bits) {
     if (!direct_reads.ints) return IntRead::NotRead;
     const auto tag = layout::field<std::uintptr_t>(number, offsetof(layout::Long, lv_tag));
@@ -172,8 +205,8 @@ inline IntRead int_value(PyObject* number, std::uint64_t& bits) {
     if (tag >= (std::uintptr_t{3} << layout::kNonSizeBits)) [[unlikely]] return int_digits(tag, digits, bits);
     const auto second = static_cast<std::uint32_t>(tag >> (layout::kNonSizeBits + 1));  // 1 for two digits
     const std::uint64_t magnitude = digits[0] | std::uint64_t{digits[second] & (0u - second)} << layout::kDigitBits;
-    const std::uint64_t negative = (tag & layout::kSignMask) == layout::kNegative;
-    bits = (magnitude ^ (0 - negative)) + negative;
+    const auto sign = 1 - static_cast<std::int64_t>(tag & layout::kSignMask);  // 1, 0 or -1
+    bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(magnitude) * sign);
     return IntRead::Signed;
 }
 

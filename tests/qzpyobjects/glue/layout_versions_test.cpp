@@ -33,6 +33,7 @@ TEST(LayoutVersions, KnownOnlyWhereTheLayoutsAreMirrored) {
         const auto known = known_layout(c.version);
         EXPECT_EQ(known.has_value(), c.tuple_items != 0);
         if (known) {
+            EXPECT_EQ(known->list_items, 24u);
             EXPECT_EQ(known->tuple_items, c.tuple_items);
         }
     }
