@@ -3,7 +3,10 @@
 // form of each header and number, written at a raw pointer that has room for it (kMaxHeader
 // bytes). Both encoders (Value and the binding's Python objects), encoded_len, the public
 // header writers and the decode loop take their markers and sizes from here, so none can
-// disagree with another.
+// disagree with another. One table is built apart: the binding's branch-free int writer
+// (qzpyobjects/conversion/flat_int_forms.hpp) takes its markers and room from here but
+// derives each int form's width again from sign and bit width, and its test holds every
+// form to put_int and put_uint at every width boundary of both signs.
 
 #include <bit>
 #include <cstddef>

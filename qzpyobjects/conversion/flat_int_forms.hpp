@@ -3,8 +3,9 @@
 // numbers of mixed signs or widths makes every branch of those a coin toss, and a
 // mispredicted branch costs more than writing the number. Here the form is looked up from
 // the sign and the bit width, and the marker and all eight value bytes are stored whatever
-// the form takes: the room must be kMaxHeader bytes even for a one-byte form. The forms
-// are those of wire_forms.hpp; a test holds them to it at every boundary.
+// the form takes: the room must be kMaxHeader bytes even for a one-byte form. The markers
+// and the room are wire_forms.hpp's; the widths are derived again here, and a test holds
+// every form to wire::put_int and wire::put_uint at every boundary.
 
 #include <array>
 #include <bit>
@@ -59,6 +60,10 @@ inline constexpr auto kForms = [] {
     }
     return forms;
 }();
+
+static_assert(kForms[64].size == qzfastobjects::serialization::wire::kMaxHeader &&
+                  kForms[65 + 64].size == qzfastobjects::serialization::wire::kMaxHeader,
+              "the widest form fills the room that wire_forms.hpp asks for");
 
 // `negative` is 1 when `bits` hold a negative int64, else 0.
 inline std::uint8_t* put(std::uint8_t* p, std::uint64_t bits, std::uint64_t negative) {

@@ -47,7 +47,7 @@ Bytes joined(std::initializer_list<ByteSpan> parts) {
     return out;
 }
 
-// Runs `body` on a thread of its own, whose THREAD_DCTX starts empty, and returns how
+// Runs `body` on a thread of its own, whose decompression context starts empty, and returns how
 // many decompression contexts that thread created.
 template <class F>
 std::size_t creations_on_fresh_thread(F body) {
