@@ -11,6 +11,10 @@ usage: scripts/build.sh DIR [--target TARGET] [--preset NAME] [cmake options...]
   --preset NAME  the variant's options from CMakePresets.json: release, asan, tsan, fuzz, wheel
                  (`cmake --list-presets` lists them); -D options after it override them
 
+environment:
+  QZ_JOBS        compile jobs at once (default: the number of processors, nproc); the one
+                 setting that scripts/test.sh and scripts/test_wheel.py take too
+
 examples:
   scripts/build.sh build --preset release           # what scripts/demo.sh builds
   scripts/build.sh build-asan --target test_core_url --preset asan
@@ -27,4 +31,4 @@ fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/logged.sh"
 logged "$root/$dir/configure.log" cmake -S "$root" -B "$root/$dir" -G Ninja "$@"
-logged "$root/$dir/build.log" cmake --build "$root/$dir" "${target[@]}"
+logged "$root/$dir/build.log" cmake --build "$root/$dir" --parallel "${QZ_JOBS:-$(nproc)}" "${target[@]}"

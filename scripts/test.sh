@@ -11,7 +11,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source scripts/logged.sh
 scripts/setup.sh
-jobs=$(nproc)
+jobs=${QZ_JOBS:-$(nproc)}  # the one jobs setting: builds, ctest, the wheel's build and its test files
+export QZ_JOBS=$jobs CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 fuzz_seconds=${QZ_FUZZ_SECONDS:-20}
 
 # step TITLE: a step's heading, after the time the step before it took.

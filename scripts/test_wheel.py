@@ -6,6 +6,8 @@ into a fresh virtual environment, the module must import from that environment's
 site-packages, every Python test file (tests/qzpyobjects/**/test_*.py) runs against it from a
 working directory outside the source tree, and `pip uninstall` must leave nothing behind.
 A test file still running after TEST_FILE_TIMEOUT seconds is stopped and counts as failed.
+The wheel's module must hold no path of the folder it was built in. QZ_JOBS test files run
+at once (default: the number of processors).
 Prints one line per interpreter, the output of each failing test file whole, then the test
 files' count of passed and failed runs and, on a line of its own, the uninstall failures.
 """
@@ -16,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TESTS = os.path.join(ROOT, "tests", "qzpyobjects")
@@ -26,6 +29,8 @@ ENV["PYTHONDONTWRITEBYTECODE"] = "1"
 # Generous, so that on a loaded machine only a hung file reaches it; a hang must not hold the
 # whole run.
 TEST_FILE_TIMEOUT = 300
+# Test files run at once: QZ_JOBS, the one jobs setting of scripts/build.sh and scripts/test.sh.
+JOBS = int(os.environ.get("QZ_JOBS") or os.cpu_count() or 4)
 
 
 class Failed(Exception):
@@ -79,6 +84,17 @@ def run_test_file(python, path, cwd):
     return done.returncode == 0, done.stdout
 
 
+def check_no_build_paths(wheel):
+    """The module names no folder of the machine that built it: the compiler maps every path
+    it writes (diagnostics, debug information) to one relative to the source tree."""
+    with zipfile.ZipFile(wheel) as archive:
+        module = next(name for name in archive.namelist() if name.endswith(".so"))
+        data = archive.read(module)
+    for folder in {ROOT, os.path.realpath(ROOT)}:
+        if folder.encode() in data:
+            raise Failed("%s holds the path of the folder it was built in, %s" % (module, folder))
+
+
 def read_interpreters(listing):
     with open(listing, encoding="utf-8") as f:
         return [line.split(None, 1) for line in f.read().splitlines() if line.strip()]
@@ -87,7 +103,7 @@ def read_interpreters(listing):
 def run_all(pythons, test_files, work):
     """Runs every test file under every interpreter; prints each failure; returns the count."""
     runs = [(version, python, path) for version, python in pythons for path in test_files]
-    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 4) as pool:
+    with concurrent.futures.ThreadPoolExecutor(JOBS) as pool:
         results = list(pool.map(lambda r: run_test_file(r[1], r[2], work), runs))
     failed = 0
     for (version, _, path), (passed, output) in zip(runs, results):
@@ -120,6 +136,7 @@ def main():
         os.mkdir(work)
         started = time.monotonic()
         try:
+            check_no_build_paths(wheel)
             pythons = [(version, install(version, interpreter, wheel, scratch))
                        for version, interpreter in interpreters]
         except Failed as failure:
