@@ -4,7 +4,8 @@ An asyncio server and client on 127.0.0.1 exchange a few hundred messages with c
 bodies from empty to several MB. Each side reads the socket in whatever chunks arrive, finds
 each frame with `try_deserialize_header`, reads its body through `iter` and checks it.
 
-Run: PYTHONPATH=build/python python3 examples/exchange.py
+Run: PYTHONPATH=build/python "$python" examples/exchange.py
+     ($python: the interpreter the build found, as README's "Developing" sets it)
 
 Every response carries a cookie: a response in a short form (no cookies, no body, a small
 command) can only be parsed as a whole buffer, and a stream reader never knows where that

@@ -9,7 +9,8 @@
 2. ITP of a 1 MB text body with its default compression (zstd by the "txt" inType):
    serialize and deserialize times, throughput and compressed size.
 
-Run: PYTHONPATH=build/python python3 bench/python/body_bench.py
+Run: PYTHONPATH=build/python "$python" bench/python/body_bench.py
+     ($python: the interpreter the build found, as README's "Developing" sets it)
 """
 import random
 import timeit

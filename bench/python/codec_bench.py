@@ -1,6 +1,7 @@
 """m1_fast_encrypt / m1_fast_decrypt and user_friendly_encode / user_friendly_decode timings.
 
-Run: PYTHONPATH=build/python python3 bench/python/codec_bench.py
+Run: PYTHONPATH=build/python "$python" bench/python/codec_bench.py
+     ($python: the interpreter the build found, as README's "Developing" sets it)
 Prints the best time per call of five runs and, for m1, the throughput.
 """
 import random

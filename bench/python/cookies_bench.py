@@ -2,7 +2,8 @@
 the same dict, reading one field against converting the whole map, and setting one field of
 fdmap-form cookies against rebuilding the whole map.
 
-Run: PYTHONPATH=build/python python3 bench/python/cookies_bench.py [--rounds N]
+Run: PYTHONPATH=build/python "$python" bench/python/cookies_bench.py [--rounds N]
+     ($python: the interpreter the build found, as README's "Developing" sets it)
 
 Each round times every case once, in turn, so a busy moment of the machine slows them
 alike; the best round of each counts. Prints microseconds per call and each ratio beside

@@ -1,6 +1,7 @@
 """FileObject.from_path against Python's own whole-file read.
 
-Run: PYTHONPATH=build/python python3 bench/python/file_bench.py
+Run: PYTHONPATH=build/python "$python" bench/python/file_bench.py
+     ($python: the interpreter the build found, as README's "Developing" sets it)
 Writes a 100 MB file into a temporary folder (removed afterwards), then times
 FileObject.from_path(p) and open(p, 'rb').read() in alternation, the page cache warm for
 both; prints the best and the median of each and their ratio (target: within 10%).

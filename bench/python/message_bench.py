@@ -1,6 +1,7 @@
 """Requests and responses from Python, each against the codec doing the same job.
 
-Run: PYTHONPATH=build/python python3 bench/python/message_bench.py [--rounds N]
+Run: PYTHONPATH=build/python "$python" bench/python/message_bench.py [--rounds N]
+     ($python: the interpreter the build found, as README's "Developing" sets it)
 
 1. Round trip: QZRequest(...) + serialize() + deserialize() + awaiting payload (10 cookies,
    ~1 KB dict body), against msgpack_encode + msgpack_decode of one dict of the same fields;

@@ -1,6 +1,7 @@
 """msgpack_encode / msgpack_decode against pickle (protocol 5) on this interpreter.
 
-Run: PYTHONPATH=build/python python3 bench/python/msgpack_bench.py [--rounds N]
+Run: PYTHONPATH=build/python "$python" bench/python/msgpack_bench.py [--rounds N]
+     ($python: the interpreter the build found, as README's "Developing" sets it)
 
 The documents are the framework's shared reference set (`msgpack_docs.py`, looked for in
 $QZ_BENCH_DOCS, else in ../shared/bench beside the repository), so every codec is measured

@@ -1,6 +1,7 @@
 """Peak memory of msgpack_encode / msgpack_decode on ~100 MB documents.
 
-Run: PYTHONPATH=build/python python3 bench/python/msgpack_memory_bench.py [--mb 100]
+Run: PYTHONPATH=build/python "$python" bench/python/msgpack_memory_bench.py [--mb 100]
+     ($python: the interpreter the build found, as README's "Developing" sets it)
 
 Memory is the process's resident set as the kernel counts it (VmRSS / VmHWM of
 /proc/self/status), so the native allocations of the codec are seen, not only Python's.

@@ -1,7 +1,8 @@
 """msgpack_encode on lists of numbers against pickle (protocol 5), and the cost per item of a
 large list against a small one.
 
-Run: PYTHONPATH=build/python python3 bench/python/msgpack_numbers_bench.py [--rounds N] [--clock cpu]
+Run: PYTHONPATH=build/python "$python" bench/python/msgpack_numbers_bench.py [--rounds N] [--clock cpu]
+     ($python: the interpreter the build found, as README's "Developing" sets it)
 
 Each list holds 10,000 seeded random numbers of one kind. Rounds are interleaved as in
 msgpack_bench.py; the ratio is our encode time over pickle's (lower is better), beside

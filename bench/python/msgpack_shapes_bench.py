@@ -2,7 +2,8 @@
 framework sends: datetimes, big and unsigned integers, lists of small ints and floats, large
 bytes and str, long keys, unique short strs, and a stream of small messages.
 
-Run: PYTHONPATH=build/python python3 bench/python/msgpack_shapes_bench.py [--rounds N] [--clock cpu]
+Run: PYTHONPATH=build/python "$python" bench/python/msgpack_shapes_bench.py [--rounds N] [--clock cpu]
+     ($python: the interpreter the build found, as README's "Developing" sets it)
 
 Rounds are interleaved as in msgpack_bench.py (every codec once per round, best round
 counts); the ratio is our time over pickle's (lower is better), printed beside its goal

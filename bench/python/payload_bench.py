@@ -8,7 +8,8 @@
 3. Peak resident memory of a fresh process reading a compressed body that decodes to
    512 MB through `iter.payload(65536)`. Target: below 64 MB above the process's start.
 
-Run: PYTHONPATH=build/python python3 bench/python/payload_bench.py
+Run: PYTHONPATH=build/python "$python" bench/python/payload_bench.py
+     ($python: the interpreter the build found, as README's "Developing" sets it)
 Memory is measured in fresh child processes; times are medians of interleaved rounds.
 """
 import os

@@ -2,7 +2,8 @@
 (ITPContainer with zstd, .serialize()) at once, against the same four one after another.
 Compression of a large body lets the interpreter lock go, so the threads overlap.
 
-Run: PYTHONPATH=build/python python3 bench/python/threads_bench.py [--rounds N]
+Run: PYTHONPATH=build/python "$python" bench/python/threads_bench.py [--rounds N]
+     ($python: the interpreter the build found, as README's "Developing" sets it)
 Goal: together at least 3x faster than one after another (on a machine with four free
 cores). Rounds alternate the two ways; the best round of each counts.
 """

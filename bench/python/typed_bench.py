@@ -1,7 +1,8 @@
 """Typed values from Python: building them from lists and reading them back, against array,
 struct and plain MessagePack lists on this interpreter.
 
-Run: PYTHONPATH=build/python python3 bench/python/typed_bench.py
+Run: PYTHONPATH=build/python "$python" bench/python/typed_bench.py
+     ($python: the interpreter the build found, as README's "Developing" sets it)
 Prints microseconds per call (lower is better). The sequential and directory var_array
 readbacks should cost about the same per item: both are read in one pass.
 """

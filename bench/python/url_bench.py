@@ -1,6 +1,7 @@
 """Url(text) + toString() against urllib.parse.urlsplit(text) + geturl() on the same texts.
 
-Run: PYTHONPATH=build/python python3 bench/python/url_bench.py
+Run: PYTHONPATH=build/python "$python" bench/python/url_bench.py
+     ($python: the interpreter the build found, as README's "Developing" sets it)
 Prints the best time per URL of five runs and the ratio Url / urllib (target: at most 0.5).
 urlsplit keeps an LRU cache of 128 recent texts, so each set is timed twice: over 2000
 distinct texts (every urlsplit call parses) and over 4 texts repeated (every call is a cache
