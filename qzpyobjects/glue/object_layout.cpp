@@ -69,10 +69,14 @@ struct Items {
     bool made() const { return a && b && c && d; }
 };
 
-// type.__basicsize__: the bytes of an instance before its variable part; -1 on an error.
-Py_ssize_t basic_size(PyTypeObject* type) {
+// type.__basicsize__: the bytes of an instance before its variable part. 0 where it cannot
+// be read, which turns the read that asks for it off rather than failing the import.
+std::size_t basic_size(PyTypeObject* type) {
     Ref size = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__basicsize__"));
-    return size ? PyLong_AsSsize_t(size.get()) : -1;
+    const Py_ssize_t bytes = size ? PyLong_AsSsize_t(size.get()) : -1;
+    if (bytes >= 0) return static_cast<std::size_t>(bytes);
+    PyErr_Clear();
+    return 0;
 }
 
 // A list that grew by appends, so its items were moved since it was made. The word at the
@@ -80,15 +84,14 @@ Py_ssize_t basic_size(PyTypeObject* type) {
 // one of the small counts beside it (reference count, size, allocated), not the type, and
 // aligned. A wrong offset inside the object lands on one of those; none is read through.
 int check_lists(const Items& items) {
-    const Py_ssize_t object_size = basic_size(&PyList_Type);
-    if (object_size < 0) return -1;
+    const std::size_t object_size = basic_size(&PyList_Type);
     Ref list = Ref::steal(PyList_New(0));
     if (!list) return -1;
     for (int round = 0; round < 3; ++round)
         for (const Ref* item : {&items.a, &items.b, &items.c, &items.d})
             if (PyList_Append(list.get(), item->get()) != 0) return -1;
     const std::size_t offset = direct_reads.list_items;
-    if (offset % sizeof(void*) != 0 || offset + sizeof(void*) > static_cast<std::size_t>(object_size)) return 0;
+    if (offset % sizeof(void*) != 0 || offset + sizeof(void*) > object_size) return 0;
     const auto word = layout::field<std::uintptr_t>(list.get(), offset);
     if (word < 4096 || word % alignof(PyObject*) != 0 || word == reinterpret_cast<std::uintptr_t>(Py_TYPE(list.get())))
         return 0;
@@ -102,13 +105,12 @@ int check_lists(const Items& items) {
 // Only the first three of four items are compared, and only where they lie inside the
 // tuple: a wrong offset reads the tuple's own header or items, never beyond it.
 int check_tuples(const Items& items) {
-    const Py_ssize_t header_size = basic_size(&PyTuple_Type);
-    if (header_size < 0) return -1;
+    const std::size_t header_size = basic_size(&PyTuple_Type);
     Ref tuple = Ref::steal(PyTuple_Pack(4, items.a.get(), items.b.get(), items.c.get(), items.d.get()));
     if (!tuple) return -1;
     const std::size_t offset = direct_reads.tuple_items;
-    const std::size_t tuple_size = static_cast<std::size_t>(header_size) + 4 * sizeof(PyObject*);
-    if (offset % sizeof(void*) != 0 || offset + 3 * sizeof(PyObject*) > tuple_size) return 0;
+    const std::size_t tuple_size = header_size + 4 * sizeof(PyObject*);
+    if (header_size == 0 || offset % sizeof(void*) != 0 || offset + 3 * sizeof(PyObject*) > tuple_size) return 0;
     direct_reads.tuples = true;
     PyObject** in_place = tuple_items(tuple.get());
     for (Py_ssize_t i = 0; i < 3; ++i)
