@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build for a bounded time each, at most one per core at a
+# Runs every fuzz target of a fuzz build for a bounded time each, at most QZ_JOBS (one per core) at a
 # time. Each target starts from its committed seeds in fuzz/corpus/<target>/, read only: new
 # inputs go to the working corpus in the build folder, named first so libFuzzer writes there.
 # A target without seeds fails the run (README, "Fuzz seeds", says where each folder's seeds
@@ -29,7 +29,7 @@ run_one() {
   echo "$status" > "$root/$dir/$name.status"
 }
 
-slots=$(nproc)
+slots=${QZ_JOBS:-$(nproc)}
 running=0
 for name in "${targets[@]}"; do
   if ((running >= slots)); then wait -n || true; running=$((running - 1)); fi
