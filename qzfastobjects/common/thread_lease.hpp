@@ -1,53 +1,145 @@
 #pragma once
-// This thread's reusable scratch object, for one use at a time: a steady stream of uses
-// allocates nothing for it. A lease takes it empty and hands it back when the lease ends
-// (error paths included) through `Reset`, which empties it and lets go of memory beyond
-// what the thread should keep, so one huge use does not pin its size for the thread's life.
-// A lease nested in another on the same thread (Python code run mid-encoding may encode
-// again), or one made after the thread's storage was torn down, gets an object of its own.
-// zstd contexts have a cell of their own (compress/thread_contexts.hpp says why).
+// This thread's reusable objects (scratch buffers, library contexts), one design for every
+// kind: a steady stream of uses makes no object, a lease takes the thread's object for one
+// use and gives it back when it ends (error paths included), and thread exit never hands
+// out a destroyed one. A kind is described by its policy:
+//
+//     struct Policy {
+//         using Object = ...;                   // what the thread keeps between uses
+//         static constexpr std::size_t kSlots;  // optional: that many objects, leased by index
+//         static Object make();                 // a null handle when the library cannot make one
+//         static bool settle(Object&);          // readies it for the next use; false: not worth
+//     };                                        // keeping, so it is destroyed instead
+//
+// A lease that finds the thread's object lent already (Python code run mid-encoding may
+// encode again) gets an object of its own, made for it and destroyed when it ends. So does
+// every use after the thread has closed its cell: a thread_local made before the thread's
+// first use is destroyed after the cell's objects, and its destructor may still encode or
+// compress.
+//
+// Thread exit: the cell is plain data, constant-initialised and without a destructor, so it
+// can be read at any point of the thread's teardown; the kept objects are destroyed by a
+// closer registered when the thread makes its first one. Thread-locals are destroyed in the
+// reverse order of their construction, so one made after that first use still finds the
+// cell whole, and one made before finds it closed. A first use during teardown registers the
+// closer then, which runs after the destructor that made it.
 
+#include <cstddef>
+#include <cstdint>
+#include <new>
 #include <utility>
 
 namespace qzfastobjects::common {
 
-template <class T, void (*Reset)(T&)>
+namespace thread_lease_detail {
+
+template <class Policy>
+constexpr std::size_t slots() {
+    if constexpr (requires { Policy::kSlots; })
+        return Policy::kSlots;
+    else
+        return 1;
+}
+
+}  // namespace thread_lease_detail
+
+template <class Policy>
 class ThreadLease {
 public:
-    ThreadLease() {
-        if (leased_ || released_) return;
-        leased_ = true;
-        flag_ = &leased_;
-        object_ = &cell_.object;
+    using Object = typename Policy::Object;
+    static constexpr std::size_t kSlots = thread_lease_detail::slots<Policy>();
+
+    // The hot path is one thread-local access and one compare.
+    explicit ThreadLease(std::size_t slot = 0) {
+        Slot& kept = cell_.slots[slot];
+        if (kept.state == State::Kept) [[likely]] {
+            kept.state = State::Lent;
+            slot_ = &kept;
+            object_ = kept.object();
+        } else {
+            take_otherwise(kept);
+        }
     }
-    // Through the saved address: the thread's storage is looked up once per lease.
-    ~ThreadLease() {
-        if (!flag_) return;
-        Reset(*object_);
-        *flag_ = false;
-    }
+    ThreadLease(ThreadLease&& other) noexcept
+        : slot_(std::exchange(other.slot_, nullptr)), object_(std::exchange(other.object_, nullptr)) {}
     ThreadLease(const ThreadLease&) = delete;
     ThreadLease& operator=(const ThreadLease&) = delete;
+    ThreadLease& operator=(ThreadLease&&) = delete;
+    // Through the saved slot: the thread's storage is looked up once per lease.
+    ~ThreadLease() {
+        if (slot_ != nullptr)
+            give_back();
+        else
+            delete object_;
+    }
 
-    T& object() { return *object_; }
+    Object& object() const { return *object_; }
 
-    // What the thread keeps between leases; null once its storage is torn down.
-    static const T* kept() { return released_ ? nullptr : &cell_.object; }
+    // What the thread keeps between leases in `slot`; null before its first use and once
+    // the thread's cell is closed.
+    static const Object* kept(std::size_t slot = 0) {
+        Slot& kept = cell_.slots[slot];
+        return kept.state == State::Kept ? kept.object() : nullptr;
+    }
+
+    // How many objects the thread has made for `slot` so far (more than one: not kept).
+    static std::size_t made(std::size_t slot = 0) { return cell_.slots[slot].made; }
 
 private:
-    struct Cell {
-        T object;
-        ~Cell() { released_ = true; }
-    };
-    // Trivially destructible, so they can still be read while the thread's storage is torn
-    // down, after the cell itself is gone.
-    static inline thread_local bool released_ = false;
-    static inline thread_local bool leased_ = false;
-    static inline thread_local Cell cell_;
+    enum class State : std::uint8_t { Empty, Kept, Lent, Closed };
 
-    T own_;
-    T* object_ = &own_;
-    bool* flag_ = nullptr;  // the thread's lease flag while its object is lent
+    struct Slot {
+        alignas(Object) unsigned char storage[sizeof(Object)];
+        State state;
+        std::size_t made;
+        Object* object() { return std::launder(reinterpret_cast<Object*>(storage)); }
+    };
+    struct Cell {
+        Slot slots[kSlots];
+    };
+    struct Closer {
+        bool armed = false;
+        // A lent object is destroyed by its lease, which finds the slot closed.
+        ~Closer() {
+            for (Slot& slot : cell_.slots) {
+                if (slot.state == State::Kept) slot.object()->~Object();
+                slot.state = State::Closed;
+            }
+        }
+    };
+
+    void take_otherwise(Slot& slot) {
+        if (slot.state != State::Empty) {  // lent already, or the thread's cell is closed
+            object_ = new Object(Policy::make());
+            return;
+        }
+        closer().armed = true;  // the thread's first object registers the closer
+        object_ = ::new (slot.storage) Object(Policy::make());
+        ++slot.made;
+        slot.state = State::Lent;
+        slot_ = &slot;
+    }
+
+    void give_back() {
+        if (slot_->state == State::Lent && Policy::settle(*object_)) {
+            slot_->state = State::Kept;
+            return;
+        }
+        object_->~Object();
+        if (slot_->state == State::Lent) slot_->state = State::Empty;
+    }
+
+    // Made when control first passes here: a thread_local at class or namespace scope may be
+    // made along with any other of the translation unit that is touched first.
+    static Closer& closer() {
+        thread_local Closer closer;
+        return closer;
+    }
+
+    static inline constinit thread_local Cell cell_{};
+
+    Slot* slot_ = nullptr;  // the thread's slot while its object is lent, else null
+    Object* object_ = nullptr;
 };
 
 }  // namespace qzfastobjects::common

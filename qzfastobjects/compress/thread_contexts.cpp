@@ -10,68 +10,32 @@ namespace {
 // served; one grown past this is freed rather than kept for the thread's lifetime.
 constexpr std::size_t kKeptCctxBytes = std::size_t{16} << 20;
 
-template <class Context>
-struct Kind;
-
-template <>
-struct Kind<ZSTD_DCtx> {
-    static ZSTD_DCtx* create() { return ZSTD_createDCtx(); }
-    static void destroy(ZSTD_DCtx* context) { ZSTD_freeDCtx(context); }
-    static bool worth_keeping(const ZSTD_DCtx*) { return true; }
-};
-
-template <>
-struct Kind<ZSTD_CCtx> {
-    static ZSTD_CCtx* create() { return ZSTD_createCCtx(); }
-    static void destroy(ZSTD_CCtx* context) { ZSTD_freeCCtx(context); }
-    static bool worth_keeping(const ZSTD_CCtx* context) { return ZSTD_sizeof_CCtx(context) <= kKeptCctxBytes; }
-};
-
-template <class Context>
-struct Cell {
-    Context* context = nullptr;
-    std::size_t creations = 0;
-    ~Cell() { Kind<Context>::destroy(context); }
-};
-
-template <class Context>
-Cell<Context>& thread_cell() {
-    thread_local Cell<Context> cell;
-    return cell;
-}
+ZSTD_DCtx* create(ZSTD_DCtx*) { return ZSTD_createDCtx(); }
+ZSTD_CCtx* create(ZSTD_CCtx*) { return ZSTD_createCCtx(); }
+void destroy(ZSTD_DCtx* context) { ZSTD_freeDCtx(context); }
+void destroy(ZSTD_CCtx* context) { ZSTD_freeCCtx(context); }
+// Every user sets what it needs on a context before each use.
+bool worth_keeping(const ZSTD_DCtx*) { return true; }
+bool worth_keeping(const ZSTD_CCtx* context) { return ZSTD_sizeof_CCtx(context) <= kKeptCctxBytes; }
 
 }  // namespace
 
 template <class Context>
-std::optional<ThreadContextLease<Context>> ThreadContextLease<Context>::take() {
-    Cell<Context>& cell = thread_cell<Context>();
-    Context* context = cell.context;
-    cell.context = nullptr;
-    if (context == nullptr) {
-        context = Kind<Context>::create();
-        if (context == nullptr) return std::nullopt;
-        ++cell.creations;
-    }
-    return ThreadContextLease(context);
+void ThreadContexts<Context>::Free::operator()(Context* context) const {
+    destroy(context);
 }
 
 template <class Context>
-ThreadContextLease<Context>::~ThreadContextLease() {
-    if (context_ == nullptr) return;
-    Cell<Context>& cell = thread_cell<Context>();
-    if (cell.context == nullptr && Kind<Context>::worth_keeping(context_)) {
-        cell.context = context_;
-    } else {
-        Kind<Context>::destroy(context_);
-    }
+auto ThreadContexts<Context>::make() -> Object {
+    return Object(create(static_cast<Context*>(nullptr)));
 }
 
 template <class Context>
-std::size_t ThreadContextLease<Context>::creations() {
-    return thread_cell<Context>().creations;
+bool ThreadContexts<Context>::settle(Object& context) {
+    return context != nullptr && worth_keeping(context.get());
 }
 
-template class ThreadContextLease<ZSTD_DCtx>;
-template class ThreadContextLease<ZSTD_CCtx>;
+template struct ThreadContexts<ZSTD_DCtx>;
+template struct ThreadContexts<ZSTD_CCtx>;
 
 }  // namespace qzfastobjects::compress

@@ -18,13 +18,10 @@ Unexpected<M1Error> failed() { return Unexpected(M1Error::AuthenticationFailed);
 
 }  // namespace
 
-AeadPass::~AeadPass() { return_aead_context(kind_, ctx_); }
-
 Result<void, M1Error> AeadPass::start(Direction direction, std::span<const std::uint8_t, kAeadKeyBytes> key,
                                       ByteSpan nonce, ByteSpan aad) {
     if (nonce.size() != kAeadNonceBytes) return Unexpected(M1Error::BadNonceLength);
     const EVP_CIPHER* cipher = aead_cipher(kind_);
-    if (ctx_ == nullptr) ctx_ = borrow_aead_context(kind_);
     if (cipher == nullptr || ctx_ == nullptr) return failed();
     const int encrypting = direction == Direction::Seal ? 1 : 0;
     // Both ciphers default to a 12-byte nonce, so key and nonce go in with one call.

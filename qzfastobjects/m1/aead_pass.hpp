@@ -26,12 +26,11 @@ class AeadPass {
 public:
     enum class Direction { Seal, Open };
 
-    // The pass borrows the calling thread's cached context on `start`.
-    explicit AeadPass(AeadKind kind) : kind_(kind) {}
+    // The pass holds the calling thread's cached context for its life and gives it back
+    // reset, which wipes the expanded key and the MAC state.
+    explicit AeadPass(AeadKind kind) : kind_(kind), context_(kind), ctx_(context_.get()) {}
     AeadPass(const AeadPass&) = delete;
     AeadPass& operator=(const AeadPass&) = delete;
-    // Gives the context back reset, which wipes the expanded key and the MAC state.
-    ~AeadPass();
 
     // A nonce of any length but 12 bytes is BadNonceLength; everything else that can go
     // wrong here is a libcrypto failure, reported as AuthenticationFailed.
@@ -49,7 +48,8 @@ public:
 
 private:
     AeadKind kind_;
-    EVP_CIPHER_CTX* ctx_ = nullptr;
+    AeadContextLease context_;
+    EVP_CIPHER_CTX* ctx_;  // null when no context could be made
 };
 
 }  // namespace qzfastobjects::m1

@@ -13,13 +13,19 @@ namespace qzfastobjects::message {
 // for the thread's lifetime.
 inline constexpr std::size_t kMaxKeptUrlScratch = std::size_t{64} << 10;
 
-inline void reset_url_text(std::string& text) {
-    text.clear();
-    if (text.capacity() > kMaxKeptUrlScratch) std::string().swap(text);  // assignment keeps the storage
-}
+// The thread's buffer between writes (common::ThreadLease).
+struct ThreadUrlText {
+    using Object = std::string;
+    static std::string make() { return {}; }
+    static bool settle(std::string& text) {
+        text.clear();
+        if (text.capacity() > kMaxKeptUrlScratch) std::string().swap(text);  // assignment keeps the storage
+        return true;
+    }
+};
 
-// Exclusive use of the thread's buffer for one frame write (common::ThreadLease).
-class UrlScratchLease : public common::ThreadLease<std::string, &reset_url_text> {
+// Exclusive use of the thread's buffer for one frame write.
+class UrlScratchLease : public common::ThreadLease<ThreadUrlText> {
 public:
     std::string& text() { return object(); }
 };

@@ -80,10 +80,18 @@ private:
     std::uint8_t* end_ = nullptr;
 };
 
-inline void reset_scratch(ScratchBuffer& buffer) { buffer.reset(); }
+// The thread's buffer between encodings (common::ThreadLease): emptied and trimmed after each.
+struct ThreadScratch {
+    using Object = ScratchBuffer;
+    static ScratchBuffer make() { return ScratchBuffer(); }
+    static bool settle(ScratchBuffer& buffer) {
+        buffer.reset();
+        return true;
+    }
+};
 
-// This thread's buffer for one top-level encoding (common::ThreadLease).
-class ScratchLease : public common::ThreadLease<ScratchBuffer, &reset_scratch> {
+// This thread's buffer for one top-level encoding.
+class ScratchLease : public common::ThreadLease<ThreadScratch> {
 public:
     ScratchBuffer& buffer() { return object(); }
 };

@@ -47,8 +47,8 @@ Bytes joined(std::initializer_list<ByteSpan> parts) {
     return out;
 }
 
-// Runs `body` on a thread of its own, whose decompression context starts empty, and returns how
-// many decompression contexts that thread created.
+// Runs `body` on a thread of its own, which has no decompression context yet, and returns
+// how many that thread made for its cell.
 template <class F>
 std::size_t creations_on_fresh_thread(F body) {
     std::size_t created = 0;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <functional>
 #include <random>
 #include <string_view>
 #include <thread>
@@ -13,6 +13,7 @@
 #include "qzfastobjects/m1/aead_pass.hpp"
 #include "qzfastobjects/m1/m1_error.hpp"
 #include "qzfastobjects/m1/m1_keys.hpp"
+#include "tests/qzfastobjects/support/thread_exit.hpp"
 
 namespace {
 
@@ -28,6 +29,9 @@ using qzfastobjects::m1::kM1MaxPlaintextBytes;
 using qzfastobjects::m1::M1Error;
 using qzfastobjects::m1::M1Keys;
 using qzfastobjects::m1::message;
+using qzfastobjects::testing::ExitUse;
+using qzfastobjects::testing::kExitUses;
+using qzfastobjects::testing::used_at_thread_exit;
 
 Bytes random_bytes(std::size_t size, unsigned seed) {
     std::mt19937 gen(seed);
@@ -255,23 +259,42 @@ TEST(AeadPass, TwoLivePassesOfOneKindStayApart) {
     EXPECT_EQ(*fast_decrypt(encrypt(a, kKey), kKey), a);
 }
 
+// A pass of one kind sealed through the thread's context, against libcrypto alone.
+bool seals(AeadKind kind) {
+    const M1Keys keys = *derive_m1_keys(kKey);
+    const Bytes plain = random_bytes(100, 14);
+    Bytes out(116);
+    {
+        AeadPass pass(kind);
+        if (!pass.start(AeadPass::Direction::Seal, keys.inner_key, keys.inner_nonce, keys.aad) ||
+            !pass.update(plain.data(), out.data(), plain.size()) || !pass.finish_seal(out.data() + 100))
+            return false;
+    }
+    const EVP_CIPHER* cipher = kind == AeadKind::Aes256Gcm ? gcm() : chacha();
+    bool good = false;
+    const Bytes expected = one_shot(cipher, true, keys.inner_key, keys.inner_nonce, keys.aad, plain, &good);
+    return good && out == expected;
+}
+
+// Thread-exit destructors still get working contexts, whether they are destroyed before
+// the thread's kept contexts or after them.
 TEST(M1Cipher, WorksFromThreadExitDestructors) {
-    // This object is made before the thread's first m1 call, so it is destroyed after the
-    // thread's cached cipher contexts are gone, and must still get working ones.
-    static std::atomic<int> round_trips{0};
-    struct EncryptsOnExit {
-        ~EncryptsOnExit() {
-            const Bytes plain = {1, 2, 3};
-            const auto blob = fast_encrypt(plain, kKey);
-            if (blob.has_value() && fast_decrypt(*blob, kKey).value_or(Bytes{}) == plain) ++round_trips;
-        }
+    const struct {
+        const char* name;
+        std::function<bool()> use;
+    } resources[] = {
+        {"AES-256-GCM", [] { return seals(AeadKind::Aes256Gcm); }},
+        {"ChaCha20-Poly1305", [] { return seals(AeadKind::ChaCha20Poly1305); }},
+        {"both layers",
+         [] {
+             const Bytes plain = {1, 2, 3};
+             const auto blob = fast_encrypt(plain, kKey);
+             return blob && fast_decrypt(*blob, kKey).value_or(Bytes{}) == plain;
+         }},
     };
-    std::thread([] {
-        thread_local EncryptsOnExit on_exit;
-        (void)&on_exit;
-        EXPECT_TRUE(fast_encrypt(Bytes{9}, kKey).has_value());
-    }).join();
-    EXPECT_EQ(round_trips.load(), 1);
+    for (const auto& resource : resources)
+        for (ExitUse when : kExitUses)
+            EXPECT_TRUE(used_at_thread_exit(when, resource.use)) << resource.name << ", " << when;
 }
 
 TEST(M1Cipher, ThreadsKeepTheirOwnContexts) {

@@ -8,6 +8,7 @@
 #include "message_test_support.hpp"
 #include "qzfastobjects/message/url_scratch.hpp"
 #include "qzfastobjects/payload/producer.hpp"
+#include "tests/qzfastobjects/support/thread_exit.hpp"
 
 namespace qzfastobjects::message {
 namespace {
@@ -216,6 +217,16 @@ TEST(UrlScratch, KeepsItsBufferForTheNextWriteButNotAHugeOne) {
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->size(), 1 + 1 + 4 + 10 + std::size_t{1 << 20}) << "flags, D, a 4-byte URL length, the text";
     EXPECT_LE(url_scratch_capacity(), kMaxKeptUrlScratch);
+}
+
+// A thread-exit destructor writes its URL through a live buffer, whether it runs before the
+// thread's buffer is destroyed or after.
+TEST(UrlScratch, WorksFromThreadExitDestructors) {
+    const RsQzRequest r = request("get");
+    const std::string expected = "2A 00 08 " + kUrl8Hex;
+    for (qzfastobjects::testing::ExitUse when : qzfastobjects::testing::kExitUses)
+        EXPECT_TRUE(qzfastobjects::testing::used_at_thread_exit(when, [&] { return hex_of(r.serialize_to_vec()) == expected; }))
+            << when;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "msgpack_test_support.hpp"
+#include "tests/qzfastobjects/support/thread_exit.hpp"
 
 namespace qzfastobjects::serialization {
 namespace {
@@ -355,23 +356,12 @@ TEST(EncodeValueToVec, WorksOnEveryThreadAndRepeatedly) {
     b.join();
 }
 
-// A thread-exit destructor that encodes after the thread's scratch buffer is already gone.
-struct EncodesAtThreadExit {
-    Bytes* sink = nullptr;
-    ~EncodesAtThreadExit() {
-        if (sink != nullptr) *sink = encode_value_to_vec(str("late")).value_or(Bytes{});
-    }
-};
-
-TEST(EncodeValueToVec, StillWorksAfterTheThreadsScratchIsReleased) {
-    Bytes late;
-    std::thread([&] {
-        // Constructed before the scratch buffer, so destroyed after it.
-        thread_local EncodesAtThreadExit at_exit;
-        at_exit.sink = &late;
-        ASSERT_TRUE(encode_value_to_vec(i64(1)).has_value());
-    }).join();
-    EXPECT_EQ(late, hex("A4 6C 61 74 65"));
+// A thread-exit destructor encodes through a live buffer, whether it runs before the
+// thread's scratch buffer is destroyed or after.
+TEST(EncodeValueToVec, WorksFromThreadExitDestructors) {
+    const auto encodes = [] { return encode_value_to_vec(str("late")).value_or(Bytes{}) == hex("A4 6C 61 74 65"); };
+    for (qzfastobjects::testing::ExitUse when : qzfastobjects::testing::kExitUses)
+        EXPECT_TRUE(qzfastobjects::testing::used_at_thread_exit(when, encodes)) << when;
 }
 
 }  // namespace
