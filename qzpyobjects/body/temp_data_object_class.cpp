@@ -108,12 +108,15 @@ constexpr auto set_container_sig = glue::method("TempDataObject", "setContainer"
     "Заменяет тело объектом-контейнером (копией) или байтами контейнера. None не принимается.");
 
 PyObject* set_container(PyObject* self, const glue::Args<set_container_sig>& args) {
-    // The instance is held before the argument is read: Python code run by reading it meets
-    // the borrow, and nothing it does can slip in between the read and the replacement.
-    auto held = Class::borrow_exclusive(self);
+    // The argument is read before the instance is taken: reading it may run Python code (a
+    // sequence's items), which may read this instance or let other threads read it. The
+    // replacement itself runs none, so nothing slips in between it and the borrow.
+    std::optional<TempDataObject> body;
+    auto held = Class::borrow_exclusive_after(self, [&] {
+        body = body_from_py(args[0]);
+        return body.has_value();
+    });
     if (!held) return nullptr;
-    std::optional<TempDataObject> body = body_from_py(args[0]);
-    if (!body) return nullptr;
     held->set_container(std::move(*body));
     Py_RETURN_NONE;
 }

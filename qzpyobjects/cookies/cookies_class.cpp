@@ -48,14 +48,16 @@ PyObject* field(PyObject* self, const Args<field_sig>& args) {
 constexpr auto get_sig = glue::method("Cookies", "get", {"key", {"default", "None"}},
     "get($self, key, default=None)\n--\n\nЗначение по ключу верхнего уровня или default, если ключа нет.");
 
-// set and splice_set are one edit. The exclusive borrow covers the value's conversion too.
+// set and splice_set are one edit. The value becomes a core value first; the edit itself
+// then applies it to the bytes held at that moment.
 template <const auto& Sig>
 PyObject* set_field(PyObject* self, const Args<Sig>& args) {
-    auto store = Class::borrow_exclusive(self);
     std::string_view key;
-    if (!store || !args.template convert_one<0>(key)) return nullptr;
     Value value;
-    if (!conversion::py_to_value(args[1], 0, value)) return nullptr;
+    auto store = Class::borrow_exclusive_after(self, [&] {
+        return args.template convert_one<0>(key) && conversion::py_to_value(args[1], 0, value);
+    });
+    if (!store) return nullptr;
     auto edited = qzfastobjects::cookies::cookie_set_field(*store, key, std::move(value));
     if (!edited) return glue::raise(edited.error());
     Py_RETURN_NONE;
@@ -75,11 +77,12 @@ constexpr auto set_path_sig = glue::method("Cookies", "set_path", {"path", "valu
     "вложенные карты по пути.");
 
 PyObject* set_path(PyObject* self, const Args<set_path_sig>& args) {
-    auto store = Class::borrow_exclusive(self);
     std::vector<std::string> path;
-    if (!store || !args.convert_one<0>(path)) return nullptr;
     Value value;
-    if (!conversion::py_to_value(args[1], 0, value)) return nullptr;
+    auto store = Class::borrow_exclusive_after(self, [&] {
+        return args.convert_one<0>(path) && conversion::py_to_value(args[1], 0, value);
+    });
+    if (!store) return nullptr;
     const std::vector<std::string_view> segments(path.begin(), path.end());
     auto edited = qzfastobjects::cookies::cookie_set_path(*store, segments, std::move(value));
     if (!edited) return glue::raise(edited.error());

@@ -146,6 +146,22 @@ public:
     // The receiver held alone if no one holds it now; else nothing, and no error.
     static Borrow<Native> try_exclusive(PyObject* self) { return take(self, true, BorrowFailure::Quiet); }
 
+    // The receiver, taken only once `convert()` has turned the member's arguments into
+    // native values. A conversion may run the caller's Python code (a __str__, a tzinfo,
+    // __index__), which lets other threads in: a changing member's borrow would fail their
+    // reads meanwhile, a reading member's their edits; and that code may read this very
+    // object. The borrow then covers only the native work, which runs no Python code. A
+    // member entered while the receiver is held against it (a re-entry) is still refused
+    // before anything is converted, as if it had been taken first.
+    template <class Convert>
+    static Borrow<Native> borrow_exclusive_after(PyObject* self, Convert&& convert) {
+        return take_after(self, true, convert);
+    }
+    template <class Convert>
+    static Borrow<Native> borrow_shared_after(PyObject* self, Convert&& convert) {
+        return take_after(self, false, convert);
+    }
+
     // Thread-bound classes call this first in every member.
     static void check_thread(PyObject* self) {
         auto* object = reinterpret_cast<Object*>(self);
@@ -154,6 +170,16 @@ public:
     }
 
 private:
+    template <class Convert>
+    static Borrow<Native> take_after(PyObject* self, bool exclusive, Convert& convert) {
+        const std::intptr_t now = reinterpret_cast<Object*>(self)->borrow.load(std::memory_order_acquire);
+        if (exclusive ? now != 0 : now < 0) {
+            refuse(BorrowFailure::RuntimeError, exclusive ? "Already borrowed" : "Already mutably borrowed", "");
+            return {};
+        }
+        if (!convert()) return {};
+        return take(self, exclusive, BorrowFailure::RuntimeError);
+    }
     static Borrow<Native> take(PyObject* self, bool exclusive, BorrowFailure failure) {
         auto* object = reinterpret_cast<Object*>(self);
         if (exclusive) {

@@ -28,13 +28,16 @@ PyObject* get_cookies(PyObject* self) {
     return state ? cookies::CookiesClass::wrap(state->core.cookies) : nullptr;
 }
 
-// The whole store is replaced, and only once the argument converted.
+// The whole store is replaced, and only once the argument converted: the message is held
+// for the replacement alone, not while a dict's values run their own code.
 template <class Class>
 int set_cookies(PyObject* self, PyObject* value) {
-    auto state = Class::borrow_exclusive(self);
+    std::optional<cookies::Store> store;
+    auto state = Class::borrow_exclusive_after(self, [&] {
+        store = cookies::extract_cookies_arg(value);
+        return store.has_value();
+    });
     if (!state) return -1;
-    std::optional<cookies::Store> store = cookies::extract_cookies_arg(value);
-    if (!store) return -1;
     state->core.cookies = std::move(*store);
     return 0;
 }

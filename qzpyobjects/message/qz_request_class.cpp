@@ -94,10 +94,9 @@ PyObject* get_name(PyObject* self) {
 
 template <const auto& Sig, SharedText RsQzRequest::*Name, const std::string_view* Base>
 PyObject* set_name(PyObject* self, const glue::Args<Sig>& args) {
-    auto state = Class::borrow_exclusive(self);
-    if (!state) return nullptr;
     std::string text(*Base);  // what None restores
-    if (!args.convert(text)) return nullptr;
+    auto state = Class::borrow_exclusive_after(self, [&] { return args.convert(text); });
+    if (!state) return nullptr;
     state->core.*Name = SharedText(text);
     Py_RETURN_NONE;
 }
@@ -122,10 +121,12 @@ constexpr auto set_url_sig = glue::method("QZRequest", "setUrl", {"url"},
     "setUrl($self, url)\n--\n\nЗаменяет URL копией URL из Url; строка не принимается.");
 
 PyObject* set_url(PyObject* self, const glue::Args<set_url_sig>& args) {
-    auto state = Class::borrow_exclusive(self);
+    std::optional<qzfastobjects::url::Url> url;
+    auto state = Class::borrow_exclusive_after(self, [&] {
+        url = extract_url_arg(args[0]);
+        return url.has_value();
+    });
     if (!state) return nullptr;
-    auto url = extract_url_arg(args[0]);
-    if (!url) return nullptr;
     state->core.url = std::move(*url);
     Py_RETURN_NONE;
 }
@@ -226,9 +227,9 @@ PyObject* header_in_version(const RsQzRequest& request, std::uint8_t version, Wr
 
 PyObject* serialize(PyObject* self, const glue::Args<serialize_sig>& args) {
     if (!body::prepare_wire_outside<Class>(self, message_body)) return nullptr;
-    auto state = Class::borrow_shared(self);
     std::uint8_t version = 0;
-    if (!state || !version_arg(args, version)) return nullptr;
+    auto state = Class::borrow_shared_after(self, [&] { return version_arg(args, version); });
+    if (!state) return nullptr;
     if (state->stream) return glue::raise_value_error(kStreamingRefusal);
     return write_in_version(state->core, version, [](const RsQzRequest& r) { return frame_bytes(r); });
 }
@@ -237,9 +238,9 @@ PyObject* serialize(PyObject* self, const glue::Args<serialize_sig>& args) {
 // for the next frame.
 PyObject* serialize_header(PyObject* self, const glue::Args<serialize_header_sig>& args) {
     if (!body::prepare_wire_outside<Class>(self, message_body)) return nullptr;
-    auto state = Class::borrow_shared(self);
     std::uint8_t version = 0;
-    if (!state || !version_arg(args, version)) return nullptr;
+    auto state = Class::borrow_shared_after(self, [&] { return version_arg(args, version); });
+    if (!state) return nullptr;
     if (!state->stream)
         return header_in_version(state->core, version, [](const RsQzRequest& r) { return r.serialize_header(); });
     const StreamHeaderMode declared = stream_header_mode(*state->stream);

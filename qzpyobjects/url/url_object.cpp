@@ -51,16 +51,22 @@ constexpr auto set_url_sig = glue::method("Url", "setUrl", {"url"},
     "Заменяет URL: Url копируется целиком (с isIp), строка разбирается. Если строку разобрать "
     "нельзя, URL остаётся прежним и поднимается ValueError.");
 
+// A Url given is copied before this one is taken, so passing a Url to its own setUrl
+// copies it onto itself.
 PyObject* set_url(PyObject* self, const glue::Args<set_url_sig>& args) {
-    auto url = Class::borrow_exclusive(self);
-    if (!url) return nullptr;
     PyObject* source = args[0];
-    if (Class::check(source)) {
-        *url = *Class::plain_shared(source);  // this very Url is held: a fault, not a copy
+    std::optional<Url> copy;
+    std::string_view text;
+    auto url = Class::borrow_exclusive_after(self, [&] {
+        if (!Class::check(source)) return glue::convert(source, text);
+        copy = *Class::plain_shared(source);
+        return true;
+    });
+    if (!url) return nullptr;
+    if (copy) {
+        *url = std::move(*copy);
         Py_RETURN_NONE;
     }
-    std::string_view text;
-    if (!glue::convert(source, text)) return nullptr;
     auto done = url->set_url(text);
     if (!done) return glue::raise(done.error());
     Py_RETURN_NONE;
@@ -75,14 +81,11 @@ PyObject* get_optional(PyObject* self) {
 
 template <std::optional<std::string> Url::*Part>
 int set_optional(PyObject* self, PyObject* value) {
-    auto url = Class::borrow_exclusive(self);
+    std::optional<std::string> text;
+    auto url = Class::borrow_exclusive_after(self, [&] {
+        return value == Py_None || glue::arg(value, "v", text.emplace());
+    });
     if (!url) return -1;
-    if (value == Py_None) {
-        ((*url).*Part).reset();
-        return 0;
-    }
-    std::string text;
-    if (!glue::arg(value, "v", text)) return -1;
     (*url).*Part = std::move(text);
     return 0;
 }
@@ -96,10 +99,9 @@ PyObject* get_scheme(PyObject* self) {
 }
 
 int set_scheme(PyObject* self, PyObject* value) {
-    auto url = Class::borrow_exclusive(self);
-    if (!url) return -1;
     std::string text;
-    if (value != Py_None && !glue::arg(value, "v", text)) return -1;
+    auto url = Class::borrow_exclusive_after(self, [&] { return value == Py_None || glue::arg(value, "v", text); });
+    if (!url) return -1;
     url->scheme = std::move(text);
     return 0;
 }
@@ -122,9 +124,9 @@ PyObject* get_path(PyObject* self) {
 }
 
 int set_path(PyObject* self, PyObject* value) {
-    auto url = Class::borrow_exclusive(self);
     std::string text;
-    if (!url || !glue::arg(value, "v", text)) return -1;
+    auto url = Class::borrow_exclusive_after(self, [&] { return glue::arg(value, "v", text); });
+    if (!url) return -1;
     url->path = std::move(text);
     return 0;
 }
@@ -135,9 +137,9 @@ PyObject* get_is_ip(PyObject* self) {
 }
 
 int set_is_ip(PyObject* self, PyObject* value) {
-    auto url = Class::borrow_exclusive(self);
     bool is_ip = false;
-    if (!url || !glue::arg(value, "v", is_ip)) return -1;
+    auto url = Class::borrow_exclusive_after(self, [&] { return glue::arg(value, "v", is_ip); });
+    if (!url) return -1;
     url->is_ip = is_ip;
     return 0;
 }
@@ -154,20 +156,20 @@ int set_params(PyObject* self, PyObject* value) {
         glue::add_note_to_current_error("while processing 'value'");
         return -1;
     }
-    auto url = Class::borrow_exclusive(self);
-    if (!url) return -1;
     core::UrlParams fresh;
-    // repr() of a value runs Python code, which may change the dict.
-    const bool converted = glue::walk_dict(value, [&](PyObject* key, PyObject* item) {
-        std::string_view key_text;
-        if (!glue::convert(key, key_text)) return false;
-        std::string key_copy(key_text);
-        auto param = py_to_param_value(item);
-        if (!param) return false;
-        fresh.set(key_copy, std::move(*param));
-        return true;
+    // str() and repr() of a value run Python code, which may change the dict or read this Url.
+    auto url = Class::borrow_exclusive_after(self, [&] {
+        return glue::walk_dict(value, [&](PyObject* key, PyObject* item) {
+            std::string_view key_text;
+            if (!glue::convert(key, key_text)) return false;
+            std::string key_copy(key_text);
+            auto param = py_to_param_value(item);
+            if (!param) return false;
+            fresh.set(key_copy, std::move(*param));
+            return true;
+        });
     });
-    if (!converted) return -1;
+    if (!url) return -1;
     url->params = std::move(fresh);
     return 0;
 }
@@ -179,9 +181,9 @@ constexpr auto build_sig = glue::method("Url", "build", {"parts"},
     "всю цепочку протоколов и \"://\"; прочие имена ничего не добавляют.");
 
 PyObject* build(PyObject* self, const glue::Args<build_sig>& args) {
-    auto url = Class::borrow_shared(self);
     std::vector<std::string> names;
-    if (!url || !args.convert(names)) return nullptr;
+    auto url = Class::borrow_shared_after(self, [&] { return args.convert(names); });
+    if (!url) return nullptr;
     return glue::new_str(url->build(url_part_flags(names)));
 }
 

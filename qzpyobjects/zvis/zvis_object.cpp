@@ -40,10 +40,12 @@ int set_zvisid(PyObject* self, std::uint64_t zvisid) {
 constexpr auto object_id_sig = glue::method("ZVISObject", "objectId", {"object_type"},
     "objectId($self, object_type)\n--\n\n");
 
+// object_type is converted before the borrow, as the zvisid setter's value is: __index__
+// may run Python code.
 PyObject* object_id(PyObject* self, const glue::Args<object_id_sig>& args) {
-    auto identity = Class::borrow_exclusive(self);
     std::int64_t object_type = 0;
-    if (!identity || !args.convert(object_type)) return nullptr;
+    auto identity = Class::borrow_exclusive_after(self, [&] { return args.convert(object_type); });
+    if (!identity) return nullptr;
     auto id = core::zvis_object_id(identity->zvisid, object_type);
     if (!id) return glue::raise(id.error());
     return PyLong_FromUnsignedLongLong(*id);
@@ -71,9 +73,9 @@ PyObject* to_bytes(PyObject* self) {
 constexpr auto from_bytes_sig = glue::method("ZVISObject", "fromBytes", {"data"}, "fromBytes($self, data)\n--\n\n");
 
 PyObject* from_bytes(PyObject* self, const glue::Args<from_bytes_sig>& args) {
-    auto identity = Class::borrow_exclusive(self);
     ByteSpan data;
-    if (!identity || !args.convert(data)) return nullptr;
+    auto identity = Class::borrow_exclusive_after(self, [&] { return args.convert(data); });
+    if (!identity) return nullptr;
     identity->zvisid = core::zvis_from_bytes(data);
     Py_RETURN_NONE;
 }

@@ -157,29 +157,6 @@ class SetContainerTest(unittest.TestCase):
                 self.assertEqual(tdo.payload, 7)
         self.assertRaises(TypeError, tdo.setContainer)
 
-    def test_the_instance_is_held_while_the_argument_is_read(self):
-        tdo = TempDataObject(STPContainer(7))
-        seen = []
-
-        class Reader:
-            """Container bytes as a sequence whose iteration reads the instance being set."""
-
-            def __len__(self):
-                return len(STP_NIL)
-
-            def __getitem__(self, index):
-                if index == 0:
-                    try:
-                        seen.append(tdo.is_empty)
-                    except RuntimeError as error:
-                        seen.append(str(error))
-                return STP_NIL[index]
-
-        tdo.setContainer(Reader())
-        self.assertEqual(seen, ["Already mutably borrowed"])
-        self.assertFalse(tdo.is_empty)
-        self.assertIsNone(tdo.payload)
-
 
 class DeserializeTest(unittest.TestCase):
     def test_a_bad_value_read_from_received_bytes_leaves_them_packed(self):

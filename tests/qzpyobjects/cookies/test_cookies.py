@@ -228,24 +228,6 @@ class EditTest(unittest.TestCase):
                 self.assertEqual(getattr(cm.exception, "__notes__", None), notes)
                 self.assertEqual(c.wire_bytes(), before)
 
-    def test_edit_holds_the_object_through_the_value_conversion(self):
-        c = Cookies({"a": 1})
-        seen = []
-
-        class Reads(str):
-            def __str__(self):
-                for attempt in (lambda: c.get("a"), lambda: c.set("b", 1), lambda: Cookies(c)):
-                    try:
-                        attempt()
-                    except BaseException as error:
-                        seen.append((type(error).__name__, str(error)))
-                return "x"
-
-        c.set("k", Reads("v"))
-        self.assertEqual(seen, [("RuntimeError", "Already mutably borrowed"), ("RuntimeError", "Already borrowed"),
-                                ("PanicException", "Already mutably borrowed: PyBorrowError")])
-        self.assertEqual(c.to_dict(), {"a": 1, "k": "x"})
-
     def test_view_is_a_snapshot(self):
         c = Cookies({"a": 1})
         v = c.view()

@@ -413,44 +413,5 @@ class AssemblyServerTest(unittest.TestCase):
         self.assertEqual(r.client.type, "qz")
 
 
-class BorrowTest(unittest.TestCase):
-    def test_members_during_a_cookie_edit(self):
-        # A str subclass is read through its __str__ while the setter holds the request.
-        r = req(cookies={"a": 1})
-        seen = []
-
-        class Reads(str):
-            def __str__(self):
-                for attempt in (lambda: r.method, lambda: r.setRoute("x"), lambda: r.client.domain,
-                                lambda: setattr(r.client, "domain", "d")):
-                    try:
-                        attempt()
-                    except BaseException as error:
-                        seen.append((type(error).__name__, str(error)))
-                return "x"
-
-        r.cookies = {"k": Reads("v")}
-        self.assertEqual(seen, [("RuntimeError", "Already mutably borrowed"), ("RuntimeError", "Already borrowed"),
-                                ("PanicException", "Already mutably borrowed: PyBorrowError"),
-                                ("PanicException", "Already borrowed: PyBorrowMutError")])
-        self.assertEqual(r.cookies.to_dict(), {"k": "x"})
-        self.assertEqual(r.route, "api")
-
-    def test_a_url_held_exclusively_is_a_fault(self):
-        u = Url(URL8)
-        seen = []
-
-        class Repr:
-            def __repr__(self):
-                try:
-                    QZRequest("get", u)
-                except BaseException as error:
-                    seen.append((type(error).__name__, str(error)))
-                return "1"
-
-        u.params = {"a": Repr()}
-        self.assertEqual(seen, [("PanicException", "Already mutably borrowed: PyBorrowError")])
-
-
 if __name__ == "__main__":
     unittest.main()

@@ -1,10 +1,10 @@
+import ast
 import unittest
 import weakref
 
 import _qzobjects
 from _qzobjects import Url, UrlParams
 
-PY_BORROW = "Already mutably borrowed: PyBorrowError"
 PY_BORROW_MUT = "Already borrowed: PyBorrowMutError"
 
 
@@ -15,13 +15,24 @@ def parts(u):
 
 
 def panic_type():
-    """PanicException is not exported: take it from a Url passed to its own setUrl."""
-    u = Url()
+    """PanicException is not exported: take it from an edit through a view while the view's
+    Url is read (ast.literal_eval runs inside items())."""
+    u = Url("qz://h/p?x=[1]")
+    view, real, caught = u.params, ast.literal_eval, []
+
+    def hooked(text):
+        try:
+            view["y"] = 1
+        except BaseException as e:  # noqa: B902 - the fault type is what we want
+            caught.append(type(e))
+        return real(text)
+
+    ast.literal_eval = hooked
     try:
-        u.setUrl(u)
-    except BaseException as e:  # noqa: B902 - the fault type is what we want
-        return type(e)
-    raise AssertionError("no fault raised")
+        view.items()
+    finally:
+        ast.literal_eval = real
+    return caught[0]
 
 
 PanicException = panic_type()
@@ -163,14 +174,14 @@ class CopyAndSetUrlTest(unittest.TestCase):
         self.assertEqual((u.scheme, u.hostname, u.port, u.isIp), ("file", "[::1]:80", 80, True))
         self.assertEqual((u.path, u.params.items(), u.fragment), ("/etc/x", [], "f"))
 
-    def test_url_passed_to_its_own_set_url_is_a_fault(self):
-        u = Url("qz://h/a")
-        with self.assertRaises(PanicException) as cm:
-            u.setUrl(u)
-        self.assertEqual(str(cm.exception), PY_BORROW)
-        self.assertFalse(issubclass(PanicException, Exception))
-        u.path = "/b"  # the borrow was released
-        self.assertEqual(u.toString(), "qz://h/b")
+    def test_url_passed_to_its_own_set_url_copies_itself(self):
+        # The argument is copied before this Url is taken, so it is no longer held then.
+        u = Url("qz://[::1]:80/a?x=1#f")
+        before = parts(u)
+        self.assertIsNone(u.setUrl(u))
+        self.assertEqual(parts(u), before)
+        u.path = "/b"
+        self.assertEqual(u.toString(), "qz://[::1]:80/b?x=1#f")
 
 
 class PropertyTest(unittest.TestCase):
@@ -362,69 +373,54 @@ class ClassTest(unittest.TestCase):
 
 
 class BorrowTest(unittest.TestCase):
-    """A Url held by one member while Python code it runs reaches the same Url again."""
+    """A Url held by one member while Python code it runs reaches the same Url again. The
+    members that change a Url convert their arguments before they take it, so what still
+    holds one is a read: the view's items() while ast.literal_eval reads a literal back."""
 
-    def _while_params_are_set(self, u, action):
-        """Runs action(u) from inside u.params = {...}, which holds u exclusively."""
-        class Hook:
-            def __repr__(self):
-                action(u)
-                return "1"
-        u.params = {"k": Hook()}
+    def _while_params_are_read(self, u, action):
+        """action(u)'s outcome, run from inside u.params.items() (once)."""
+        real, seen = ast.literal_eval, []
 
-    def test_inside_a_changing_member(self):
+        def hooked(text):
+            if not seen:
+                try:
+                    seen.append(("ok", action(u)))
+                except BaseException as error:  # noqa: BLE001 - the fault type is the point
+                    seen.append((type(error), str(error)))
+            return real(text)
+
+        ast.literal_eval = hooked
+        try:
+            u.params.items()
+        finally:
+            ast.literal_eval = real
+        return seen[0]
+
+    def test_inside_a_reading_member(self):
         view_of = {}
         cases = [
-            (lambda u: u.toString(), RuntimeError, "Already mutably borrowed"),
-            (lambda u: str(u), RuntimeError, "Already mutably borrowed"),
-            (lambda u: u.path, RuntimeError, "Already mutably borrowed"),
-            (lambda u: u.build(["path"]), RuntimeError, "Already mutably borrowed"),
             (lambda u: setattr(u, "path", "/x"), RuntimeError, "Already borrowed"),
             (lambda u: u.setUrl("qz://x/"), RuntimeError, "Already borrowed"),
-            (lambda u: Url(u), PanicException, PY_BORROW),
-            (lambda u: Url().setUrl(u), PanicException, PY_BORROW),
-            (lambda u: view_of["v"]["x"], PanicException, PY_BORROW),
-            (lambda u: len(view_of["v"]), PanicException, PY_BORROW),
-            (lambda u: view_of["v"].items(), PanicException, PY_BORROW),
             (lambda u: view_of["v"].__setitem__("x", 2), PanicException, PY_BORROW_MUT),
             (lambda u: view_of["v"].__delitem__("x"), PanicException, PY_BORROW_MUT),
         ]
         for action, exc, message in cases:
             with self.subTest(message=message, exc=exc):
-                u = Url("qz://h/p?x=1")
+                u = Url("qz://h/p?x=[1]")
                 view_of["v"] = u.params
-                with self.assertRaises(exc) as cm:
-                    self._while_params_are_set(u, action)
-                self.assertEqual(str(cm.exception), message)
-                self.assertEqual((u.path, u.params.items()), ("/p", [("x", 1)]))
+                self.assertEqual(self._while_params_are_read(u, action), (exc, message))
+                self.assertEqual((u.path, u.params.items()), ("/p", [("x", [1])]))
+        self.assertFalse(issubclass(PanicException, Exception))
 
-    def test_edit_through_view_while_url_is_read(self):
-        u = Url("qz://h/p?x=1")
+    def test_reads_nest(self):
+        u = Url("qz://h/p?x=[1]")
         view = u.params
-
-        class Parts:
-            def __init__(self, action):
-                self.action = action
-
-            def __len__(self):
-                return 1
-
-            def __getitem__(self, i):
-                raise IndexError
-
-            def __iter__(self):
-                self.action()
-                return iter(["path"])
-
-        with self.assertRaises(PanicException) as cm:
-            u.build(Parts(lambda: view.__setitem__("x", 2)))
-        self.assertEqual(str(cm.exception), PY_BORROW_MUT)
-        with self.assertRaises(RuntimeError) as cm:
-            u.build(Parts(lambda: setattr(u, "path", "/q")))
-        self.assertEqual(str(cm.exception), "Already borrowed")
-        # reads may nest
-        self.assertEqual(u.build(Parts(lambda: (view["x"], u.toString()))), "/p")
-        self.assertEqual(u.toString(), "qz://h/p?x=1")
+        read = self._while_params_are_read(u, lambda u: (
+            u.toString(), str(u), u.path, u.build(["path"]), Url(u).toString(), len(view), "x" in view))
+        self.assertEqual(read, ("ok", ("qz://h/p?x=[1]", "qz://h/p?x=[1]", "/p", "/p", "qz://h/p?x=[1]", 1, True)))
+        target = Url()
+        self.assertEqual(self._while_params_are_read(u, target.setUrl), ("ok", None))
+        self.assertEqual(target.toString(), "qz://h/p?x=[1]")
 
 
 if __name__ == "__main__":

@@ -274,20 +274,14 @@ class ByteFormsTest(unittest.TestCase):
 
 
 class BorrowTest(unittest.TestCase):
-    def test_reading_while_object_id_converts(self):
+    def test_object_id_converts_before_borrowing(self):
+        # object_type's __index__ may read or change the same object: it meets no borrow,
+        # and the id is that of the zvisid held once the argument has converted.
         z = ZVISObject(2500)
-        with self.assertRaises(RuntimeError) as cm:
-            z.objectId(Index(8, hook=lambda: z.zvisid))
-        self.assertEqual(str(cm.exception), "Already mutably borrowed")
-        self.assertEqual(cm.exception.__notes__, ["while processing 'object_type'"])
-        self.assertEqual(z.objectId(8), 500)
-
-    def test_changing_while_object_id_converts(self):
-        z = ZVISObject(2500)
-        with self.assertRaises(RuntimeError) as cm:
-            z.objectId(Index(8, hook=lambda: z.objectId(8)))
-        self.assertEqual(str(cm.exception), "Already borrowed")
-        self.assertEqual(z.zvisid, 2500)
+        seen = []
+        self.assertEqual(z.objectId(Index(8, hook=lambda: seen.append((z.zvisid, z.objectId(8))))), 500)
+        self.assertEqual(seen, [(2500, 500)])
+        self.assertEqual(z.objectId(Index(8, hook=lambda: setattr(z, "zvisid", 2600))), 600)
 
     def test_setter_converts_before_borrowing(self):
         z = ZVISObject(2500)
