@@ -10,12 +10,12 @@ using common::Unexpected;
 
 namespace {
 
-Result<Dmp, WireError> decode_dmp(ByteSpan bytes, const SharedBytes* source, ValueCheck check) {
+Result<Unsettled<Dmp>, WireError> receive_dmp(ByteSpan bytes, const SharedBytes* source) {
     const auto [header, header_len] = QZ_TRY(container::parse_dmp_header(bytes));
     SharedBytes stored = QZ_TRY(stored_body(bytes.subspan(header_len), header.compression, source));
-    PackedValue payload = QZ_TRY(packed_payload(std::move(stored), check));
-    return Dmp{std::string(header.schema_name), std::move(payload), header.version, header.compression,
-               header.schema_kind};
+    return Unsettled<Dmp>{Dmp{std::string(header.schema_name), PackedValue(), header.version, header.compression,
+                              header.schema_kind},
+                          std::move(stored)};
 }
 
 }  // namespace
@@ -34,9 +34,8 @@ Result<WireParts, WireError> Dmp::wire_parts() const {
 
 Result<Bytes, WireError> Dmp::encode() const { return QZ_TRY(wire_parts()).joined(); }
 
-Result<Dmp, WireError> Dmp::decode(ByteSpan bytes) { return decode_dmp(bytes, nullptr, ValueCheck::WhenRead); }
-Result<Dmp, WireError> Dmp::decode_shared(const SharedBytes& bytes, ValueCheck check) {
-    return decode_dmp(bytes, &bytes, check);
-}
+Result<Dmp, WireError> Dmp::decode(ByteSpan bytes) { return QZ_TRY(receive_dmp(bytes, nullptr)).settle_checked(); }
+Result<Dmp, WireError> Dmp::decode_shared(const SharedBytes& bytes) { return QZ_TRY(receive(bytes)).settle_checked(); }
+Result<Unsettled<Dmp>, WireError> Dmp::receive(const SharedBytes& bytes) { return receive_dmp(bytes, &bytes); }
 
 }  // namespace qzfastobjects::body

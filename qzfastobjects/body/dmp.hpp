@@ -33,7 +33,9 @@ struct Dmp {
     Result<Bytes, WireError> encode() const;
     static Result<Dmp, WireError> decode(ByteSpan bytes);
     // From shared bytes, a value stored as is stays a slice of them.
-    static Result<Dmp, WireError> decode_shared(const SharedBytes& bytes, ValueCheck check = ValueCheck::WhenRead);
+    static Result<Dmp, WireError> decode_shared(const SharedBytes& bytes);
+    // decode_shared short of reading the value, as Stp::receive.
+    static Result<Unsettled<Dmp>, WireError> receive(const SharedBytes& bytes);
 
     friend bool operator==(const Dmp&, const Dmp&) = default;
 };

@@ -26,11 +26,4 @@ inline common::Result<common::SharedBytes, common::WireError> stored_body(common
     return common::SharedBytes::copy_of(bytes);
 }
 
-// The payload of an STP or DMP read from the wire, its value checked now or left to the
-// decoder that reads it (ValueCheck).
-inline common::Result<PackedValue, common::WireError> packed_payload(common::SharedBytes stored, ValueCheck check) {
-    if (check == ValueCheck::ByDecoder) return PackedValue::trusted(std::move(stored));
-    return PackedValue::checked(std::move(stored));
-}
-
 }  // namespace qzfastobjects::body

@@ -8,10 +8,10 @@ namespace qzfastobjects::body {
 
 namespace {
 
-Result<Stp, WireError> decode_stp(ByteSpan bytes, const SharedBytes* source, ValueCheck check) {
+Result<Unsettled<Stp>, WireError> receive_stp(ByteSpan bytes, const SharedBytes* source) {
     const auto [header, header_len] = QZ_TRY(container::parse_stp_header(bytes));
     SharedBytes stored = QZ_TRY(stored_body(bytes.subspan(header_len), header.compression, source));
-    return Stp{QZ_TRY(packed_payload(std::move(stored), check)), header.version, header.compression};
+    return Unsettled<Stp>{Stp{PackedValue(), header.version, header.compression}, std::move(stored)};
 }
 
 }  // namespace
@@ -24,9 +24,8 @@ Result<WireParts, WireError> Stp::wire_parts() const {
 
 Result<Bytes, WireError> Stp::encode() const { return QZ_TRY(wire_parts()).joined(); }
 
-Result<Stp, WireError> Stp::decode(ByteSpan bytes) { return decode_stp(bytes, nullptr, ValueCheck::WhenRead); }
-Result<Stp, WireError> Stp::decode_shared(const SharedBytes& bytes, ValueCheck check) {
-    return decode_stp(bytes, &bytes, check);
-}
+Result<Stp, WireError> Stp::decode(ByteSpan bytes) { return QZ_TRY(receive_stp(bytes, nullptr)).settle_checked(); }
+Result<Stp, WireError> Stp::decode_shared(const SharedBytes& bytes) { return QZ_TRY(receive(bytes)).settle_checked(); }
+Result<Unsettled<Stp>, WireError> Stp::receive(const SharedBytes& bytes) { return receive_stp(bytes, &bytes); }
 
 }  // namespace qzfastobjects::body

@@ -27,7 +27,10 @@ struct Stp {
     // Reads an STP container; the result holds the compression of its flag byte. From shared
     // bytes, a value stored as is stays a slice of them.
     static Result<Stp, WireError> decode(ByteSpan bytes);
-    static Result<Stp, WireError> decode_shared(const SharedBytes& bytes, ValueCheck check = ValueCheck::WhenRead);
+    static Result<Stp, WireError> decode_shared(const SharedBytes& bytes);
+    // decode_shared short of reading the value: the container, and its value to be read
+    // and judged by the holder that settles it.
+    static Result<Unsettled<Stp>, WireError> receive(const SharedBytes& bytes);
 
     friend bool operator==(const Stp&, const Stp&) = default;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "qzfastobjects/body/deferred_body.hpp"
 #include "qzfastobjects/common/quic_varint.hpp"
 #include "qzfastobjects/compress/decompress_body.hpp"
 #include "qzfastobjects/container/parse_header.hpp"
@@ -64,16 +65,15 @@ Result<TempDataObject, WireError> TempDataObject::fat_manifest(container::FatMan
 namespace {
 
 // `source`, when given, holds `bytes` and lends them to the payloads stored as is.
-Result<TempDataObject::Held, WireError> parse_container(ByteSpan bytes, const SharedBytes* source,
-                                                        ValueCheck check = ValueCheck::WhenRead) {
+Result<TempDataObject::Held, WireError> parse_container(ByteSpan bytes, const SharedBytes* source) {
     using Held = TempDataObject::Held;
     if (bytes.size() < 2) return Unexpected(WireError::truncated());
     switch (static_cast<ContainerKind>(common::get_be(bytes.data(), 2))) {
         case ContainerKind::Itp: return Held(QZ_TRY(source ? Itp::decode_shared(*source) : Itp::decode(bytes)));
-        case ContainerKind::Stp: return Held(QZ_TRY(source ? Stp::decode_shared(*source, check) : Stp::decode(bytes)));
+        case ContainerKind::Stp: return Held(QZ_TRY(source ? Stp::decode_shared(*source) : Stp::decode(bytes)));
         case ContainerKind::Vfsd: return Held(QZ_TRY(Vfsd::decode(bytes)));
         case ContainerKind::Fat: return Held(QZ_TRY(FatManifest::decode(bytes)));
-        case ContainerKind::Dmp: return Held(QZ_TRY(source ? Dmp::decode_shared(*source, check) : Dmp::decode(bytes)));
+        case ContainerKind::Dmp: return Held(QZ_TRY(source ? Dmp::decode_shared(*source) : Dmp::decode(bytes)));
     }
     return Unexpected(WireError::invalid("Invalid TempDataObject data"));
 }
@@ -195,14 +195,11 @@ std::optional<ContainerKind> TempDataObject::kind() const {
 
 Result<bool, WireError> TempDataObject::unpack_in_place() {
     if (is_empty()) return false;
-    if (is_raw()) *this = QZ_TRY(unpacked_copy());
+    if (is_raw()) {
+        const TempDataObject before = *this;
+        commit_unpacked(before, QZ_TRY(QZ_TRY(DeferredBody::unpack(before)).settle_checked()));
+    }
     return true;
-}
-
-Result<TempDataObject, WireError> TempDataObject::unpacked_copy(ValueCheck check) const {
-    const auto* raw = get_if<Raw>();
-    if (raw == nullptr) return *this;
-    return TempDataObject(QZ_TRY(parse_container(raw->bytes, &raw->bytes, check)));
 }
 
 void TempDataObject::commit_unpacked(const TempDataObject& before, TempDataObject unpacked) {

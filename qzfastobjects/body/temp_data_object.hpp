@@ -143,15 +143,13 @@ public:
     // The container held; none for Empty and Raw. Its name is container::kind_name.
     std::optional<ContainerKind> kind() const;
 
-    // Parses Raw bytes into their container, in place. True when a container is held
-    // afterwards, false for Empty. On error the body stays Raw and unchanged.
+    // Parses Raw bytes into their container, in place, by the road every holder takes
+    // (DeferredBody::unpack, the core's reading of the value, commit_unpacked). True when a
+    // container is held afterwards, false for Empty. On error the body stays Raw and unchanged.
     Result<bool, WireError> unpack_in_place();
-    // unpack_in_place in two steps, for holders that must not be held while the work runs:
-    // a copy of this body unpacked (Raw bytes parsed, nothing stored; any other body as it
-    // is), then commit_unpacked(before, copy), which stores the copy only while this body
-    // still holds the very Raw bytes `before` held: a body replaced meanwhile stays replaced.
-    // With ValueCheck::ByDecoder an STP or DMP value is left for its reader to check.
-    Result<TempDataObject, WireError> unpacked_copy(ValueCheck check = ValueCheck::WhenRead) const;
+    // Keeps `unpacked`, settled from a copy `before` of this body, only while this body still
+    // holds the very Raw bytes `before` held: a body replaced meanwhile stays replaced. For
+    // holders that must not be held while the work runs.
     void commit_unpacked(const TempDataObject& before, TempDataObject unpacked);
 
     void set_raw(SharedBytes bytes) { *this = raw(std::move(bytes)); }

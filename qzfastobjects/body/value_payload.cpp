@@ -58,10 +58,24 @@ PackedValue PackedValue::refused(Value value) {
 // bytes are kept, found so by the check that reads them anyway. Any other spelling is
 // decoded and encoded once, so that what is sent on is what the encoder makes of the value.
 Result<PackedValue, WireError> PackedValue::checked(SharedBytes payload) {
+    const ReadVerdict verdict = checked_verdict(payload);
+    std::optional<PackedValue> kept = settled(std::move(payload), verdict);
+    if (!kept) return Unexpected(bad_msgpack_payload());
+    return std::move(*kept);
+}
+
+std::optional<PackedValue> PackedValue::settled(SharedBytes payload, ReadVerdict verdict) {
+    if (verdict == ReadVerdict::Failed) return std::nullopt;
+    if (verdict == ReadVerdict::EncoderForm && !kEncodeEveryValueRead) return trusted(std::move(payload));
+    auto value = serialization::decode_value_exact(payload, false);
+    if (!value) return std::nullopt;
+    return PackedValue(*value);
+}
+
+ReadVerdict checked_verdict(ByteSpan payload) {
     const auto encoder_form = serialization::check_value_encoder_form(payload);
-    if (!encoder_form) return Unexpected(bad_msgpack_payload());
-    if (*encoder_form && !kEncodeEveryValueRead) return trusted(std::move(payload));
-    return PackedValue(*serialization::decode_value_exact(payload, false));
+    if (!encoder_form) return ReadVerdict::Failed;
+    return *encoder_form ? ReadVerdict::EncoderForm : ReadVerdict::OtherSpelling;
 }
 
 Result<ByteSpan, WireError> PackedValue::bytes() const {

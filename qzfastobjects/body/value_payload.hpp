@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/common/result.hpp"
@@ -13,6 +14,7 @@
 #include "qzfastobjects/common/wire_error.hpp"
 #include "qzfastobjects/compress/compress_body.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
+#include "qzfastobjects/serialization/read_verdict.hpp"
 #include "qzfastobjects/serialization/value.hpp"
 
 namespace qzfastobjects::body {
@@ -23,6 +25,7 @@ using common::Result;
 using common::SharedBytes;
 using common::WireError;
 using compress::CompressionInfo;
+using serialization::ReadVerdict;
 using serialization::Value;
 
 // Exactly one valid MessagePack value, or a value the encoder refused (nested too deep,
@@ -41,6 +44,10 @@ public:
     // that value are kept, not copied; others become the encoder's bytes of the value, or
     // the value refused when the encoder refuses it (nested too deep).
     static Result<PackedValue, WireError> checked(SharedBytes payload);
+    // The value `payload` holds as one reading of it judged: kept as it came (EncoderForm),
+    // encoded anew from these bytes (OtherSpelling), or nothing (Failed, and bytes that turn
+    // out to be no value after all).
+    static std::optional<PackedValue> settled(SharedBytes payload, ReadVerdict verdict);
 
     bool is_refused() const { return refused_ != nullptr; }
     // The packed value; "bad msgpack payload" when refused.
@@ -65,12 +72,32 @@ private:
 
 WireError bad_msgpack_payload();
 
-// When the value of an STP or DMP payload read from the wire is checked: while the container
-// is read (and kept as the encoder writes it), or by the reader that decodes it at once,
-// whose decoder finds the same first error in the same pass and tells whether the bytes are
-// the encoder's (it must then report the error as bad_msgpack_payload(), and keep the body
-// only as a ValueCheck::WhenRead unpacking would make it).
-enum class ValueCheck { WhenRead, ByDecoder };
+// The core's own reading of a received value, for holders that read none themselves: one
+// pass of the form tee that builds nothing.
+ReadVerdict checked_verdict(ByteSpan payload);
+
+// A container read from the wire whose value is still to be read: its payload stays nil
+// until a verdict on `value` (decompressed already) settles it.
+template <class Container>
+struct Unsettled {
+    Container container;
+    SharedBytes value;
+
+    // The container with its value as PackedValue::settled keeps it; none when nothing is kept.
+    std::optional<Container> settle(ReadVerdict verdict) && {
+        std::optional<PackedValue> payload = PackedValue::settled(std::move(value), verdict);
+        if (!payload) return std::nullopt;
+        container.payload = std::move(*payload);
+        return std::move(container);
+    }
+    // settle by the core's own reading; a value that is none is "bad msgpack payload".
+    Result<Container, WireError> settle_checked() && {
+        const ReadVerdict verdict = checked_verdict(value);
+        std::optional<Container> settled = std::move(*this).settle(verdict);
+        if (!settled) return common::Unexpected(bad_msgpack_payload());
+        return std::move(*settled);
+    }
+};
 
 // The parts a container is written from: a small head written here and a tail lent by the
 // body, so a frame can copy each byte of the body once. The tail stays valid while the body

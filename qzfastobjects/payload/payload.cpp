@@ -52,12 +52,6 @@ Result<const TempDataObject*, WireError> Payload::unpacked() {
     return held ? body : nullptr;
 }
 
-std::optional<TempDataObject> Payload::eager_copy() {
-    take_stream_bytes();
-    const TempDataObject* body = eager();
-    return body ? std::optional<TempDataObject>(*body) : std::nullopt;
-}
-
 void Payload::commit_unpacked(const TempDataObject& before, TempDataObject unpacked) {
     if (auto* body = std::get_if<TempDataObject>(&held_)) body->commit_unpacked(before, std::move(unpacked));
 }

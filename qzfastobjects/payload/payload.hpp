@@ -39,12 +39,10 @@ public:
     // The body as a TempDataObject: a stream still running reads as Empty.
     TempDataObject into_tdo() &&;
 
-    // Unpacks an Eager body in place and lends it: null for Empty and for a stream still
-    // running; the container decoder's error otherwise (the body then stays Raw).
+    // Unpacks an Eager body in place (TempDataObject::unpack_in_place) and lends it: null for
+    // Empty and for a stream still running; the container decoder's error otherwise (the body
+    // then stays Raw).
     Result<const TempDataObject*, WireError> unpacked();
-    // The Eager body, a stream that has ended gathered first (take_stream_bytes): a copy
-    // sharing its bytes, for work done without holding this payload; none for a stream.
-    std::optional<TempDataObject> eager_copy();
     // TempDataObject::commit_unpacked on an Eager body; a stream is left as it is.
     void commit_unpacked(const TempDataObject& before, TempDataObject unpacked);
 

@@ -10,11 +10,10 @@ namespace qzpyobjects::body {
 namespace {
 
 struct PayloadToPy {
-    ReadForm* form;
     PyObject* operator()(const qzfastobjects::body::TempDataObject::Empty&) const { Py_RETURN_NONE; }
     PyObject* operator()(const qzfastobjects::body::TempDataObject::Raw&) const { Py_RETURN_NONE; }
-    PyObject* operator()(const qzfastobjects::body::Stp& stp) const { return conversion::unpack_payload(stp.payload, form); }
-    PyObject* operator()(const qzfastobjects::body::Dmp& dmp) const { return conversion::unpack_payload(dmp.payload, form); }
+    PyObject* operator()(const qzfastobjects::body::Stp& stp) const { return conversion::unpack_payload(stp.payload); }
+    PyObject* operator()(const qzfastobjects::body::Dmp& dmp) const { return conversion::unpack_payload(dmp.payload); }
     PyObject* operator()(const qzfastobjects::body::Itp& itp) const { return glue::new_bytes(itp.payload); }
     PyObject* operator()(const qzfastobjects::container::FatManifest& fat) const {
         return glue::new_bytes(fat.payload());
@@ -24,8 +23,8 @@ struct PayloadToPy {
 
 }  // namespace
 
-PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body, ReadForm* form) {
-    return std::visit(PayloadToPy{form}, body.held());
+PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body) {
+    return std::visit(PayloadToPy{}, body.held());
 }
 
 }  // namespace qzpyobjects::body

@@ -5,16 +5,18 @@
 // met while the lock was held. So the body is copied under a short borrow (the copy shares
 // its bytes and its kept wire form), worked on with no borrow held, and the result kept in
 // the instance under a second short borrow:
-//  - unpacking: Raw bytes are parsed, read into Python, and the container kept if the
-//    instance still holds the bytes the copy was taken from. A body replaced meanwhile
-//    (setContainer) stays replaced; the read returns the body as it was
-//    when the call began;
+//  - unpacking: Raw bytes are unpacked into a DeferredBody, its value read once (by the core,
+//    or into Python objects), and the body that reading settles kept only when the whole read
+//    succeeded and the instance still holds the bytes the copy was taken from. A read that
+//    fails keeps nothing; a body replaced meanwhile (setContainer) stays replaced; the read
+//    returns the body as it was when the call began;
 //  - a compressed body's wire form is made before a size or a frame is asked of the
 //    instance, which then finds it made (copies share it).
 
 #include <optional>
 #include <utility>
 
+#include "qzfastobjects/body/deferred_body.hpp"
 #include "qzfastobjects/body/temp_data_object.hpp"
 #include "qzfastobjects/payload/payload.hpp"
 #include "qzpyobjects/body/body_payload.hpp"
@@ -26,43 +28,52 @@
 namespace qzpyobjects::body {
 
 using qzfastobjects::body::TempDataObject;
-using qzfastobjects::body::ValueCheck;
 
-// The unpacked copy of `before`, its work done with the interpreter lock let go when it is
-// large; none with the error set.
-std::optional<TempDataObject> unpack_outside(const TempDataObject& before, ValueCheck check);
+// Who reads a received STP or DMP value, and so gives the verdict that settles it: the
+// core's own check, before the member reads the settled body; or the member's reading of
+// the value into Python objects, in that one pass, whose object is then the result.
+enum class ValueReader { Core, Python };
 
-// How a payload read checks a received value: in the same pass as it is decoded into Python
-// objects, but in the two-step copy, the reference the direct roads are held to.
-inline constexpr ValueCheck kPayloadCheck = conversion::kTwoStep ? ValueCheck::WhenRead : ValueCheck::ByDecoder;
+// How the payload members read a received value: into Python objects in the pass that judges
+// it, but in the two-step copy, the reference the direct roads are held to, by the core's
+// check and then the two-step road.
+inline constexpr ValueReader kPayloadReader = conversion::kTwoStep ? ValueReader::Core : ValueReader::Python;
+
+// `before` (Raw) unpacked, its value read by `reader` and the body settled by that verdict,
+// the unpacking and any encoding anew done with the interpreter lock let go when large; with
+// ValueReader::Python `value` receives the value read. None with the error set.
+std::optional<TempDataObject> unpack_settled(const TempDataObject& before, ValueReader reader, glue::Ref& value);
 
 // The body a holder holds in memory: none for a stream still running.
 inline const TempDataObject* body_in_memory(const TempDataObject& body) { return &body; }
 inline const TempDataObject* body_in_memory(const qzfastobjects::payload::Payload& body) { return body.eager(); }
 
-// `read(const TempDataObject*, ReadForm*)` of the body `body_of(native)` holds,
-// unpacked with `check`: a new reference, or null with the error set. A body that is not
-// Raw is read under a shared borrow, as it is. With ValueCheck::ByDecoder, `read` is given
-// a form to tell: a bad value keeps nothing, and a value in another spelling than the
-// encoder's is unpacked again, checked and encoded anew, before it is kept.
+// The body `body_of(native)` holds read by `read`, a Raw body unpacked first, its value read
+// by `reader`. The read callback's contract:
+//  - `read(const TempDataObject* body)` gives a new reference, or null with the error set;
+//  - `body` is never Raw: a body held unpacked (or Empty), read under the shared borrow; one
+//    just settled, read with no borrow held, before it is kept; or null for a stream still
+//    running (a message's);
+//  - with ValueReader::Python, an STP or DMP body just unpacked is not given to `read`: the
+//    value read in the judging pass is the result;
+//  - the interpreter lock is held when it is called; the body is kept only when it succeeds.
 template <class Class, class BodyOf, class Read>
-PyObject* read_unpacked(PyObject* self, BodyOf&& body_of, ValueCheck check, Read&& read) {
+PyObject* read_unpacked(PyObject* self, BodyOf&& body_of, ValueReader reader, Read&& read) {
     std::optional<TempDataObject> before;
     {
         auto held = Class::borrow_shared(self);
         if (!held) return nullptr;
         const TempDataObject* body = body_in_memory(body_of(*held));
-        if (body == nullptr || !body->is_raw()) return read(body, static_cast<ReadForm*>(nullptr));
+        if (body == nullptr || !body->is_raw()) return read(body);
         before = *body;
     }
-    std::optional<TempDataObject> unpacked = unpack_outside(*before, check);
-    if (!unpacked) return nullptr;
-    ReadForm form = ReadForm::EncoderForm;
-    glue::Ref out = glue::Ref::steal(read(&*unpacked, check == ValueCheck::ByDecoder ? &form : nullptr));
-    if (form == ReadForm::Bad) return glue::raise(qzfastobjects::body::bad_msgpack_payload());
-    if (form == ReadForm::OtherForm && !(unpacked = unpack_outside(*before, ValueCheck::WhenRead))) return nullptr;
+    glue::Ref out;
+    std::optional<TempDataObject> settled = unpack_settled(*before, reader, out);
+    if (!settled) return nullptr;
+    if (!out) out = glue::Ref::steal(read(&*settled));
+    if (!out) return nullptr;
     // Someone holding the instance this instant only means the next read unpacks again.
-    if (auto held = Class::try_exclusive(self)) body_of(*held).commit_unpacked(*before, std::move(*unpacked));
+    if (auto held = Class::try_exclusive(self)) body_of(*held).commit_unpacked(*before, std::move(*settled));
     return out.release();
 }
 

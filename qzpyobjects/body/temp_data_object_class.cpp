@@ -143,15 +143,14 @@ struct ContainerToPy {
 };
 
 PyObject* get_container(PyObject* self) {
-    return read_unpacked<Class>(self, the_body, ValueCheck::WhenRead, [](const TempDataObject* body, ReadForm*) {
+    return read_unpacked<Class>(self, the_body, ValueReader::Core, [](const TempDataObject* body) {
         return std::visit(ContainerToPy{}, body->held());
     });
 }
 
 PyObject* get_payload(PyObject* self) {
-    return read_unpacked<Class>(self, the_body, kPayloadCheck, [](const TempDataObject* body, ReadForm* form) {
-        return body_payload_to_py(*body, form);
-    });
+    return read_unpacked<Class>(self, the_body, kPayloadReader,
+                                [](const TempDataObject* body) { return body_payload_to_py(*body); });
 }
 
 PyObject* get_is_empty(PyObject* self) {

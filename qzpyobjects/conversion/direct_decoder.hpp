@@ -6,10 +6,12 @@
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/serialization/errors.hpp"
+#include "qzfastobjects/serialization/read_verdict.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
 namespace qzpyobjects::conversion {
 
+using qzfastobjects::serialization::ReadVerdict;
 using qzfastobjects::serialization::Result;
 using qzfastobjects::serialization::Unexpected;
 
@@ -17,10 +19,10 @@ using qzfastobjects::serialization::Unexpected;
 Result<PyObject*, qzfastobjects::serialization::MsgpackError> decode_direct(qzfastobjects::common::ByteSpan data,
                                                                            bool raw_str);
 
-// decode_direct (text as text) telling in the same pass whether `data` is byte for byte what
-// the encoder writes for the value (`encoder_form`, false on any failure), so a reader of
-// received bytes need not check them in a pass of their own.
-Result<PyObject*, qzfastobjects::serialization::MsgpackError> decode_direct_telling_form(
-    qzfastobjects::common::ByteSpan data, bool& encoder_form);
+// decode_direct (text as text) through the core's form tee, so that the one pass also gives
+// the verdict on the bytes: EncoderForm or OtherSpelling with the object, Failed with either
+// failure (a Python error set, or the decoder's error and none).
+Result<PyObject*, qzfastobjects::serialization::MsgpackError> decode_direct_judged(
+    qzfastobjects::common::ByteSpan data, ReadVerdict& verdict);
 
 }  // namespace qzpyobjects::conversion

@@ -64,19 +64,15 @@ bool pack_payload(PyObject* object, PackedValue& out) {
     return true;
 }
 
-PyObject* unpack_payload(const PackedValue& payload, ReadForm* form) {
+PyObject* unpack_payload(const PackedValue& payload) {
     if (const auto* refused = payload.refused_value()) return value_to_py(*refused);
-    if (form == nullptr) {
-        auto decoded = msgpack_to_py(payload.shared(), false);
-        return decoded ? *decoded : glue::raise(decoded.error());
-    }
-    bool encoder_form = false;
-    auto decoded = decode_direct_telling_form(payload.shared(), encoder_form);
-    if (!decoded) {
-        *form = ReadForm::Bad;
-        return nullptr;
-    }
-    *form = encoder_form ? ReadForm::EncoderForm : ReadForm::OtherForm;
+    auto decoded = msgpack_to_py(payload.shared(), false);
+    return decoded ? *decoded : glue::raise(decoded.error());
+}
+
+PyObject* read_received_value(qzfastobjects::common::ByteSpan value, qzfastobjects::serialization::ReadVerdict& verdict) {
+    auto decoded = decode_direct_judged(value, verdict);
+    if (!decoded) return glue::raise(qzfastobjects::body::bad_msgpack_payload());
     return *decoded;
 }
 

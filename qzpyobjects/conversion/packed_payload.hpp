@@ -4,6 +4,7 @@
 // straight from them; no Value is built on either way.
 
 #include "qzfastobjects/body/value_payload.hpp"
+#include "qzfastobjects/serialization/read_verdict.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
 namespace qzpyobjects::conversion {
@@ -13,15 +14,15 @@ namespace qzpyobjects::conversion {
 // written, as "bad msgpack payload".
 bool pack_payload(PyObject* object, qzfastobjects::body::PackedValue& out);
 
-// How a value unpacked with ValueCheck::ByDecoder turned out when read: byte for byte what
-// the encoder writes, valid in another spelling (to be encoded anew before it is kept), or
-// refused by the decoder ("bad msgpack payload").
-enum class ReadForm { EncoderForm, OtherForm, Bad };
-
 // A new Python object of the payload: text stays text, the byte-string extension codes read
-// as bytes. Null with a Python error set; or, when `form` is given (a value unpacked with
-// ValueCheck::ByDecoder, checked here in the same pass), what it turned out to be, and null
-// with no Python error set when it is Bad.
-PyObject* unpack_payload(const qzfastobjects::body::PackedValue& payload, ReadForm* form = nullptr);
+// as bytes. Null with a Python error set.
+PyObject* unpack_payload(const qzfastobjects::body::PackedValue& payload);
+
+// A received STP or DMP value, not read before (DeferredBody::unread_value), read into a new
+// Python object in the one pass that judges it: `verdict` EncoderForm or OtherSpelling with
+// the object; Failed with null and the error set, the reader's own (a key Python cannot
+// hash, an extension code with no Python value) or, for bytes that are no value, ValueError
+// "bad msgpack payload" (the decoder's error wins wherever it is).
+PyObject* read_received_value(qzfastobjects::common::ByteSpan value, qzfastobjects::serialization::ReadVerdict& verdict);
 
 }  // namespace qzpyobjects::conversion

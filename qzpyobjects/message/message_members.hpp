@@ -98,8 +98,8 @@ template <class Class>
 PyObject* payload_now(PyObject* self) {
     if (auto state = Class::borrow_exclusive(self)) state->core.body.take_stream_bytes();
     else return nullptr;
-    return body::read_unpacked<Class>(self, message_body, body::kPayloadCheck,
-                                      [](const auto* body, body::ReadForm* form) { return payload_to_py(body, form); });
+    return body::read_unpacked<Class>(self, message_body, body::kPayloadReader,
+                                      [](const auto* body) { return payload_to_py(body); });
 }
 
 template <class Class>

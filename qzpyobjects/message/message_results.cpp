@@ -9,9 +9,9 @@ using glue::Ref;
 using qzfastobjects::body::TempDataObject;
 using qzfastobjects::frame::PayloadMode;
 
-PyObject* payload_to_py(const TempDataObject* body, body::ReadForm* form) {
+PyObject* payload_to_py(const TempDataObject* body) {
     if (!body) Py_RETURN_NONE;
-    return body::body_payload_to_py(*body, form);
+    return body::body_payload_to_py(*body);
 }
 
 PyObject* header_probe_result(PyObject* message, std::size_t payload_offset, PayloadMode mode,

@@ -15,7 +15,7 @@ namespace qzpyobjects::message {
 
 // The Python value of an unpacked body: STP and DMP their value, ITP and FAT their payload
 // bytes, VFSD a list of frame tuples; null (no body) gives None.
-PyObject* payload_to_py(const qzfastobjects::body::TempDataObject* body, body::ReadForm* form = nullptr);
+PyObject* payload_to_py(const qzfastobjects::body::TempDataObject* body);
 
 // (message, payload_offset, payload_length) of try_deserialize_header: the length is 0
 // without a body, None for a body to the end, else the declared length. Takes `message`.

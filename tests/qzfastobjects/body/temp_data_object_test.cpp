@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qzfastobjects/body/deferred_body.hpp"
 #include "qzfastobjects/body/temp_data_object.hpp"
 #include "tests/qzfastobjects/body/body_test_support.hpp"
 
@@ -292,7 +293,7 @@ namespace {
 // while it still holds those very bytes.
 TEST(TempDataObject, UnpackedCopyIsKeptOnlyByItsOwnBytes) {
     const TempDataObject before = raw("00 02 00 00 A1 61");
-    const auto unpacked = before.unpacked_copy();
+    const auto unpacked = std::move(*DeferredBody::unpack(before)).settle_checked();
     ASSERT_TRUE(unpacked.has_value());
     EXPECT_TRUE(before.is_raw());
     ASSERT_NE(unpacked->get_if<Stp>(), nullptr);
@@ -317,8 +318,8 @@ TEST(TempDataObject, UnpackedCopyIsKeptOnlyByItsOwnBytes) {
     }
 
     const TempDataObject bad = raw("00 02 00 00 C0 C0");
-    EXPECT_EQ(error_of(bad.unpacked_copy()), invalid("bad msgpack payload"));
-    EXPECT_EQ(*TempDataObject::empty().unpacked_copy(), TempDataObject::empty());
+    EXPECT_EQ(error_of(std::move(*DeferredBody::unpack(bad)).settle_checked()), invalid("bad msgpack payload"));
+    EXPECT_EQ(*std::move(*DeferredBody::unpack(TempDataObject::empty())).settle_checked(), TempDataObject::empty());
 }
 
 // A compressed body is compressed once: every later size or frame of it, and of its copies

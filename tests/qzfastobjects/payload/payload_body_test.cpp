@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "qzfastobjects/body/deferred_body.hpp"
 #include "qzfastobjects/body/stp.hpp"
 #include "qzfastobjects/payload/header_future.hpp"
 #include "qzfastobjects/payload/internal_fault.hpp"
@@ -239,7 +240,7 @@ TEST(Payload, CopiesOfOneBodyWorkedOnByManyThreads) {
     const TempDataObject compressed = Stp{PackedValue(serialization::Value(serialization::Str{std::string(200000, 'c')})), 0, zstd};
     const Bytes wire = compressed.to_bytes()->value();
     Payload held = TempDataObject::raw(wire);
-    const TempDataObject before = *held.eager_copy();
+    const TempDataObject before = *held.eager();
 
     std::vector<const std::uint8_t*> forms(8);
     std::vector<std::optional<TempDataObject>> unpacked(8);
@@ -247,7 +248,7 @@ TEST(Payload, CopiesOfOneBodyWorkedOnByManyThreads) {
         std::vector<std::jthread> threads;
         for (std::size_t i = 0; i < forms.size(); ++i)
             threads.emplace_back([&, i] {
-                unpacked[i] = *before.unpacked_copy();
+                unpacked[i] = *std::move(*body::DeferredBody::unpack(before)).settle_checked();
                 forms[i] = TempDataObject(compressed).wire_parts()->tail.data();
             });
     }
