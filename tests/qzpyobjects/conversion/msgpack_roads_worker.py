@@ -447,13 +447,14 @@ def container_roads(wire):
         read = qz.TempDataObject.deserialize(wire, True)
         return read.payload, read.serialize()
 
+    # A read that fails leaves the body as it came: what is sent afterwards is recorded too.
     def after_payload():
         held = qz.TempDataObject(wire)
-        return held.payload, held.serialize(), held.container.serialize()
+        return outcome(lambda: held.payload), held.serialize(), outcome(lambda: held.container.serialize())
 
     def after_container():
         held = qz.TempDataObject(wire)
-        return held.container.serialize(), held.serialize()
+        return outcome(lambda: held.container.serialize()), held.serialize()
 
     return [("container", container), ("unpacked", unpacked), ("after-payload", after_payload),
             ("after-container", after_container)]
@@ -466,12 +467,12 @@ def message_roads(wire):
     def request():
         read = qz.QZRequest.deserialize(qz.QZRequest("GET", URL, payload=body).serialize())
         before = read.serialize()
-        return before, resolve(read.payload), sent_on(read)
+        return before, outcome(lambda: resolve(read.payload)), sent_on(read)
 
     def response():
         read = qz._QZResponse.deserialize(qz._QZResponse("ok", payload=body).serialize())
         before = read.serialize()
-        return before, read._payload_now(), sent_on(read)
+        return before, outcome(read._payload_now), sent_on(read)
 
     return [("request", request), ("response", response)]
 
