@@ -10,7 +10,6 @@
 #include "qzfastobjects/common/shared_bytes.hpp"
 #include "qzfastobjects/common/wire_error.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
-#include "qzfastobjects/body/value_payload.hpp"
 #include "qzfastobjects/container/stored_payload.hpp"
 
 namespace qzfastobjects::body {

@@ -27,10 +27,10 @@ std::string thread_name() {
 
 }  // namespace
 
-void panic(std::string message, std::source_location where) {
+void panic(std::string message, const char* file, unsigned line) {
     PyObject* pending = PyErr_GetRaisedException();  // the diagnostic must not disturb it
     std::fprintf(stderr, "\nthread '%s' hit an internal fault at %s:%u:\n%s\n", thread_name().c_str(),
-                 where.file_name(), static_cast<unsigned>(where.line()), message.c_str());
+                 file, line, message.c_str());
     PyErr_SetRaisedException(pending);
     throw Panic{std::move(message)};
 }

@@ -3,7 +3,6 @@
 // up to the call's entry, which turns them into PanicException (a BaseException), so the
 // interpreter never goes down and `except Exception` does not swallow them.
 
-#include <source_location>
 #include <string>
 
 #include "qzpyobjects/glue/python.hpp"
@@ -14,8 +13,9 @@ struct Panic {
     std::string message;
 };
 
-// Writes the diagnostic to stderr and throws Panic.
-[[noreturn]] void panic(std::string message, std::source_location where = std::source_location::current());
+// Writes the diagnostic, naming the caller's file and line, to stderr and throws Panic. The
+// builtins rather than std::source_location, which the fuzz build's clang lacks.
+[[noreturn]] void panic(std::string message, const char* file = __builtin_FILE(), unsigned line = __builtin_LINE());
 
 // The process-wide PanicException type (created on first use); nullptr with an error set
 // if it cannot be made.
