@@ -2,14 +2,17 @@
 // again (a FAT manifest of no parts and values nested deeper than the encoder takes aside),
 // and its written form must parse back to a body that writes the same bytes. The held Raw
 // form must agree with the parsed one: the same type code, and a trivial Raw body parses to
-// a trivial STP. Unpacking in place must match parsing at once. An STP or DMP value is held
-// as the encoder writes it.
+// a trivial STP. Unpacking in place must match parsing at once, and so must the deferred road
+// the binding takes, settled by the core's verdict: a failed verdict keeps nothing, and bytes
+// in the encoder's form encoded anew are the same body. An STP or DMP value is held as the
+// encoder writes it.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "qzfastobjects/body/deferred_body.hpp"
 #include "qzfastobjects/body/temp_data_object.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
 
@@ -57,6 +60,27 @@ bool may_refuse(const TempDataObject& body, const WireError& error) {
     return (body.get_if<Stp>() || body.get_if<Dmp>()) && error.reason() == "bad msgpack payload";
 }
 
+// The deferred road agrees with parsing at once (`parsed`).
+void check_deferred(const TempDataObject& raw, const Result<TempDataObject, WireError>& parsed) {
+    const auto deferred = DeferredBody::unpack(raw);
+    if (!deferred) {
+        check(!parsed && parsed.error() == deferred.error());
+        return;
+    }
+    const ReadVerdict verdict = deferred->check();
+    check(!DeferredBody(*deferred).settle(ReadVerdict::Failed));
+    const auto settled = DeferredBody(*deferred).settle(verdict);
+    check(settled.has_value() == parsed.has_value());
+    if (!settled) {
+        check(verdict == ReadVerdict::Failed && parsed.error().reason() == "bad msgpack payload");
+        return;
+    }
+    check(*settled == *parsed);
+    const SharedBytes* value = deferred->unread_value();
+    if (verdict == ReadVerdict::EncoderForm && value != nullptr && value->size() <= kRewriteLimit)
+        check(*DeferredBody(*deferred).settle(ReadVerdict::OtherSpelling) == *settled);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -68,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool raw_trivial = held.is_trivial();
 
     const auto parsed = TempDataObject::deserialize(input, true);
+    check_deferred(held, parsed);
     const auto unpacked = held.unpack_in_place();
     check(parsed.has_value() == unpacked.has_value());
     if (!parsed) {
