@@ -140,7 +140,9 @@ TEST(DeferredBody, BodiesWithoutAValueAndBrokenContainers) {
         EXPECT_EQ(deferred->check(), ReadVerdict::EncoderForm);
         const auto settled = std::move(*deferred).settle(verdict);
         EXPECT_EQ(settled.has_value(), verdict != ReadVerdict::Failed) << name(verdict);
-        if (settled) EXPECT_NE(settled->get_if<Itp>(), nullptr);
+        if (settled) {
+            EXPECT_NE(settled->get_if<Itp>(), nullptr);
+        }
     }
     const struct Case {
         Bytes wire;
@@ -149,13 +151,16 @@ TEST(DeferredBody, BodiesWithoutAValueAndBrokenContainers) {
         {hex("00"), WireError::truncated().debug()},
         {hex("00 07 00 00"), invalid("Invalid TempDataObject data")},
         {hex("00 02 00 C2 C0"), invalid("pretrained map decompression not implemented")},
-        {hex("00 02 00 80 01 02"), "decompression"},
+        {hex("00 02 00 80 01 02"), ""},  // not a zstd frame: the decompressor's own error
     };
     for (const Case& c : broken) {
         TempDataObject holder = TempDataObject::raw(c.wire);
         const auto deferred = DeferredBody::unpack(holder);
         ASSERT_FALSE(deferred.has_value()) << to_hex(c.wire);
-        if (c.error != "decompression") EXPECT_EQ(deferred.error().debug(), c.error);
+        const auto parsed = TempDataObject::from_bytes(c.wire);
+        ASSERT_FALSE(parsed.has_value());
+        EXPECT_EQ(deferred.error().debug(), c.error.empty() ? parsed.error().debug() : c.error);
+        EXPECT_EQ(deferred.error(), parsed.error());
         EXPECT_EQ(error_of(holder.unpack_in_place()), deferred.error().debug());
         EXPECT_TRUE(holder.is_raw());
     }
@@ -180,7 +185,9 @@ TEST(DeferredBody, TeeReadsToTheEnd) {
     for (const Case& c : cases) {
         const auto read = read_telling_form<CheckBuilder>(hex(c.bytes));
         EXPECT_EQ(read.item.has_value(), !c.error) << c.bytes;
-        if (c.error && !read.item) EXPECT_EQ(read.item.error(), *c.error) << c.bytes;
+        if (c.error && !read.item) {
+            EXPECT_EQ(read.item.error(), *c.error) << c.bytes;
+        }
         EXPECT_STREQ(name(read.verdict), name(c.verdict)) << c.bytes;
         EXPECT_FALSE(read.stopped_by_builder) << c.bytes;
     }
