@@ -26,6 +26,7 @@
 #include "qzfastobjects/typed/vararray.hpp"
 #include "qzfastobjects/user_friendly/codec.hpp"
 #include "tests/qzfastobjects/compress/zstd_frames.hpp"
+#include "tests/qzfastobjects/support/hex.hpp"
 
 using namespace qzfastobjects;
 using common::ByteSpan;
@@ -193,6 +194,28 @@ Seeds utf8_samples() {
     };
 }
 
+// What a peer may send as an STP or DMP value: the documents above, and spellings that the
+// encoder does not write, that Python refuses although they are values (extension 5, a list
+// or a dict as a map key), or that are no value.
+Seeds received_values() {
+    Seeds seeds = msgpack_documents();
+    for (const auto& [name, spelled] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"ext5_in_ext8", "C7 01 05 AB"},
+             {"ext5", "D4 05 AB"},
+             {"list_key", "81 91 01 02"},
+             {"wide_int_then_dict_key", "92 CC 01 81 80 01"},
+             {"wide_int_and_str", "92 CC 01 A1 61"},
+             {"ext17", "D4 11 AB"},
+             {"byte_after", "C0 C0"},
+             {"bad_after_ext5", "92 D4 05 AB C1"},
+             {"timestamp64_of_32", "D7 FF 00 00 00 00 00 00 00 01"},
+             {"wide_box", "D5 25 CC 05"},
+             {"map_of_maps_key", "81 91 82 A1 61 01 A1 62 02 03"}}) {
+        seeds.emplace_back(name, qzfastobjects::testing::hex(spelled));
+    }
+    return seeds;
+}
+
 const std::pair<const char*, std::function<Seeds()>> kTargets[] = {
     {"decompress_fuzz", zstd_frames},
     {"msgpack_decode_fuzz", msgpack_documents},
@@ -200,6 +223,7 @@ const std::pair<const char*, std::function<Seeds()>> kTargets[] = {
     {"m1_fuzz", m1_blobs},
     {"user_friendly_fuzz", text_codec_texts},
     {"utf8_lossy_fuzz", utf8_samples},
+    {"received_value_fuzz", received_values},
 };
 
 }  // namespace
