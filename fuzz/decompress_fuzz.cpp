@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -74,25 +75,27 @@ std::optional<Bytes> streamed(ByteSpan input, Cut cut) {
     return out;
 }
 
-void check_agrees(const Result<Bytes, WireError>& body, const std::optional<Bytes>& stream) {
+bool same(ByteSpan a, ByteSpan b) { return std::ranges::equal(a, b); }
+
+void check_agrees(const Result<SharedBytes, WireError>& body, const std::optional<Bytes>& stream) {
     check(body.has_value() == stream.has_value());
-    if (body) check(*stream == *body);
+    if (body) check(same(*stream, *body));
 }
 
-bool failed_as_corrupt(const Result<Bytes, WireError>& body) {
+bool failed_as_corrupt(const Result<SharedBytes, WireError>& body) {
     return !body && body.error().reason() == "zstd decompression failed";
 }
 
 // decompress_body at its production limit against the capped road's answer `capped`:
 // the same wherever the cap did not decide, within the headers' bound, and the same
 // through the caller-buffer entry when it is decoded one-shot.
-void check_full_road(ByteSpan input, const Result<Bytes, WireError>& capped) {
+void check_full_road(ByteSpan input, const Result<SharedBytes, WireError>& capped) {
     const std::uint64_t bound = expected_output(input);
     if (bound > kFullRoadBudget) return;
     const auto full = decompress_body(input);
     if (capped || failed_as_corrupt(capped)) {
         check(full.has_value() == capped.has_value());
-        if (full) check(*full == *capped);
+        if (full) check(same(*full, *capped));
         else check(failed_as_corrupt(full));
     }
     if (full) check(full->size() <= bound);
@@ -102,7 +105,7 @@ void check_full_road(ByteSpan input, const Result<Bytes, WireError>& capped) {
         Bytes out(**size);
         const auto into = decompress_into(input, out);
         check(into.has_value() == full.has_value());
-        if (full) check(out == *full);
+        if (full) check(same(out, *full));
     }
 }
 
@@ -126,6 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes frame = {0xEE};
     check(compress_body({1, 0, 0, static_cast<std::uint8_t>(size & 1)}, input, frame).has_value());
     const auto back = decompress_body(ByteSpan(frame).subspan(1));
-    check(back.has_value() && *back == Bytes(input.begin(), input.end()));
+    check(back.has_value() && same(*back, input));
     return 0;
 }

@@ -19,7 +19,7 @@ inline common::Result<common::SharedBytes, common::WireError> stored_body(common
                                                                           const compress::CompressionInfo& flags,
                                                                           const common::SharedBytes* source) {
     auto payload = QZ_TRY(container::read_stored_payload(stored, flags));
-    if (payload.is_owned()) return common::SharedBytes(std::move(payload).take());
+    if (payload.is_owned()) return std::move(payload).shared();
     const common::ByteSpan bytes = payload.bytes();
     if (source != nullptr) return source->slice(bytes);
     return common::SharedBytes::copy_of(bytes);

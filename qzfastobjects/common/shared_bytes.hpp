@@ -42,6 +42,15 @@ public:
         return out;
     }
 
+    // The `view` bytes that `owner` keeps alive (a buffer filled by its maker); nothing is copied.
+    static SharedBytes adopt(std::shared_ptr<const void> owner, ByteSpan view) {
+        SharedBytes out;
+        if (view.empty()) return out;
+        out.owner_ = std::move(owner);
+        out.view_ = view;
+        return out;
+    }
+
     // `part` of these bytes, sharing their buffer.
     SharedBytes slice(ByteSpan part) const {
         // A part from elsewhere would be kept alive by the wrong owner: a use after free.

@@ -1,6 +1,10 @@
 #include "qzfastobjects/compress/decompress_body.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "qzfastobjects/compress/thread_contexts.hpp"
 #include "qzfastobjects/compress/zstd_advanced.hpp"
@@ -17,14 +21,48 @@ constexpr std::size_t kFirstStreamBlock = std::size_t{128} << 10;
 
 WireError failed() { return WireError::invalid("zstd decompression failed"); }
 
+// Room for output, added as the decoder needs it and left unwritten until it writes
+// there: realloc moves a large buffer's pages rather than copying them, and pages never
+// written cost nothing, so the output costs what has really been produced.
+class GrowingOutput {
+public:
+    GrowingOutput() = default;
+    GrowingOutput(const GrowingOutput&) = delete;
+    GrowingOutput& operator=(const GrowingOutput&) = delete;
+    ~GrowingOutput() { std::free(data_); }
+
+    std::size_t size() const { return size_; }
+    void resize(std::size_t n) {
+        void* moved = std::realloc(data_, n);
+        if (moved == nullptr) throw std::bad_alloc();
+        data_ = static_cast<std::uint8_t*>(moved);
+        size_ = n;
+    }
+    std::span<std::uint8_t> from(std::size_t offset) { return {data_ + offset, size_ - offset}; }
+    // The first `n` bytes, the rest of the room given back.
+    SharedBytes take(std::size_t n) {
+        if (n == 0) return {};
+        resize(n);
+        size_ = 0;
+        const std::shared_ptr<const void> owner(std::exchange(data_, nullptr), [](std::uint8_t* p) { std::free(p); });
+        return SharedBytes::adopt(owner, ByteSpan(static_cast<const std::uint8_t*>(owner.get()), n));
+    }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Grows the output geometrically from a modest start, so a frame that lies about its size
-// (or says nothing) costs memory only as its output really appears; one byte of room past
-// the limit is what tells "exactly the limit" from "more".
-Result<Bytes, WireError> decompress_streaming(ByteSpan compressed, std::size_t limit) {
+// (or says nothing) costs memory only as its output really appears; the room never passes
+// one byte beyond the limit, which is what tells "exactly the limit" from "more", and the
+// output is refused as soon as it fills that byte.
+Result<SharedBytes, WireError> decompress_streaming(ByteSpan compressed, std::size_t limit) {
     auto decoder = ZstdStreamDecoder::create();
     if (!decoder) return Unexpected(failed());
     const std::size_t ceiling = limit + 1;
-    Bytes out(std::min(ceiling, std::max(kFirstStreamBlock, compressed.size() * 4)));
+    GrowingOutput out;
+    out.resize(std::min(ceiling, std::max(kFirstStreamBlock, compressed.size() * 4)));
     std::size_t produced = 0;
     std::size_t pos = 0;
     for (;;) {
@@ -32,7 +70,7 @@ Result<Bytes, WireError> decompress_streaming(ByteSpan compressed, std::size_t l
             if (out.size() == ceiling) return Unexpected(WireError::invalid("zstd stream output exceeds limit"));
             out.resize(out.size() > ceiling / 2 ? ceiling : out.size() * 2);
         }
-        const auto step = decoder->step(compressed.subspan(pos), std::span(out).subspan(produced));
+        const auto step = decoder->step(compressed.subspan(pos), out.from(produced));
         if (!step) return Unexpected(failed());
         pos += step->consumed;
         produced += step->produced;
@@ -43,8 +81,7 @@ Result<Bytes, WireError> decompress_streaming(ByteSpan compressed, std::size_t l
     // The library reports no error when the input simply stops (empty input included);
     // a body is whole only if its last frame was finished.
     if (pos != compressed.size() || !decoder->frame_complete()) return Unexpected(failed());
-    out.resize(produced);
-    return out;
+    return out.take(produced);
 }
 
 // Frames larger than the stream decoder decodes in place go through the library's ring,
@@ -125,17 +162,18 @@ Result<void, WireError> decompress_into(ByteSpan compressed, std::span<std::uint
     return {};
 }
 
-Result<Bytes, WireError> decompress_body_capped(ByteSpan compressed, std::size_t stream_limit) {
+Result<SharedBytes, WireError> decompress_body_capped(ByteSpan compressed, std::size_t stream_limit) {
     // Whatever the frames declare within the output limit, and their blocks can produce,
-    // is decoded at the library's full speed into a buffer of exactly that size.
+    // is decoded at the library's full speed into a buffer of exactly that size, which
+    // costs its pages only as the library writes them.
     const auto size = QZ_TRY(plan_one_shot(compressed, std::max<std::uint64_t>(kMaxOneShotContent, stream_limit)));
     if (!size) return decompress_streaming(compressed, stream_limit);
-    Bytes out(*size);
-    QZ_TRY(decompress_into(compressed, out));
-    return out;
+    const std::shared_ptr<std::uint8_t[]> out = std::make_shared_for_overwrite<std::uint8_t[]>(*size);
+    QZ_TRY(decompress_into(compressed, std::span(out.get(), *size)));
+    return SharedBytes::adopt(out, ByteSpan(out.get(), *size));
 }
 
-Result<Bytes, WireError> decompress_body(ByteSpan compressed) {
+Result<SharedBytes, WireError> decompress_body(ByteSpan compressed) {
     return decompress_body_capped(compressed, kMaxStreamOutput);
 }
 

@@ -8,6 +8,7 @@
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
 #include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/common/shared_bytes.hpp"
 #include "qzfastobjects/common/wire_error.hpp"
 
 namespace qzfastobjects::compress {
@@ -15,25 +16,29 @@ namespace qzfastobjects::compress {
 using common::ByteSpan;
 using common::Bytes;
 using common::Result;
+using common::SharedBytes;
 using common::WireError;
 
 // The decompressed payload. Input whose frames all declare their content, at most 1 GiB
 // in all, is decoded in one call into a buffer of exactly that size through this thread's
-// context; anything else is streamed into a growing buffer of at most 1 GiB. A declared
-// size is trusted only as far as the frame's blocks can produce it: a frame declaring
-// more fails before anything is allocated for it, so no input makes this hold more than
-// its blocks can yield. Corrupt, truncated or empty input, or a frame declaring more or
-// less than its blocks produce: Invalid "zstd decompression failed"; a streamed output
-// above 1 GiB: Invalid "zstd stream output exceeds limit". Concatenated frames decode to
-// the concatenation of their contents. Whatever it decodes, ZstdStreamDecoder decodes to
-// the same bytes however the input is cut, and whatever it refuses, the stream decoder
-// refuses too (an RLE block larger than its frame's largest block included).
-Result<Bytes, WireError> decompress_body(ByteSpan compressed);
+// context; anything else is streamed into a buffer that grows as output appears, to at
+// most 1 GiB. Neither buffer is written before the decoder writes it, so what a body costs
+// is what its frames really produce, not what they declare: a declared size is trusted
+// only as far as the frame's blocks can produce it (a frame declaring more fails before
+// any buffer is made), and a frame that fails partway has cost what it produced until
+// then. Corrupt, truncated or empty input, or a frame declaring more or less than its
+// blocks produce: Invalid "zstd decompression failed"; a streamed output above 1 GiB:
+// Invalid "zstd stream output exceeds limit", refused as the output passes the limit.
+// Concatenated frames decode to the concatenation of their contents. Whatever it decodes,
+// ZstdStreamDecoder decodes to the same bytes however the input is cut, and whatever it
+// refuses, the stream decoder refuses too (an RLE block larger than its frame's largest
+// block included).
+Result<SharedBytes, WireError> decompress_body(ByteSpan compressed);
 
 // decompress_body with the output capped at `stream_limit` bytes instead of 1 GiB (frames
 // declaring 8 MiB in all are still decoded one-shot), for callers (and fuzzing) that must
 // stay within less memory.
-Result<Bytes, WireError> decompress_body_capped(ByteSpan compressed, std::size_t stream_limit);
+Result<SharedBytes, WireError> decompress_body_capped(ByteSpan compressed, std::size_t stream_limit);
 
 // For callers that own the output's memory (a Python bytes object filled in place, so a
 // large body is not held twice). The size decompress_body decodes `compressed` to in one

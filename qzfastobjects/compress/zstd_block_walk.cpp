@@ -12,6 +12,19 @@ constexpr std::uint32_t kRaw = 0;
 constexpr std::uint32_t kRle = 1;
 constexpr std::uint32_t kCompressed = 2;
 
+// The most a compressed block of `size` bytes can produce, within a frame whose largest
+// block is `block_size_max`. The block holds a literals section and a sequences section of
+// at least one byte (the count of sequences). Under 5 bytes there is no room for a
+// literals header regenerating more than 4095 bytes (a 2-byte RLE header and its byte),
+// nor for sequences lengthening their matches past 34 bytes by more than one byte of bits
+// (at most 127 of them, under 4.6 KiB in all); from 5 bytes on RLE literals or one long
+// match can fill a whole block.
+std::uint64_t compressed_block_bound(std::size_t size, std::size_t block_size_max) {
+    constexpr std::size_t kTinyBlock = 5;
+    constexpr std::size_t kTinyBlockBound = 8192;
+    return size < kTinyBlock ? std::min(kTinyBlockBound, block_size_max) : block_size_max;
+}
+
 }  // namespace
 
 void ZstdBlockWalk::block_header(std::uint32_t header) {
@@ -31,7 +44,7 @@ void ZstdBlockWalk::block_header(std::uint32_t header) {
         case kCompressed:
             broken_ = size == 0;
             left_ = size;
-            output_bound_ += block_size_max_;
+            output_bound_ += compressed_block_bound(size, block_size_max_);
             break;
         default:  // reserved: both roads refuse it anyway
             broken_ = true;

@@ -15,8 +15,9 @@
 // The walk reads only block headers and steps over their contents, so it costs a few
 // operations per block of up to 128 KiB. On the way it sums the most the blocks can
 // produce (a raw or RLE block states its size, a compressed block yields at most the
-// frame's largest block, which the library enforces on both roads): a frame declaring
-// more content than that can only fail, so neither road need make room for more.
+// frame's largest block, which the library enforces on both roads, and a compressed block
+// of under 5 bytes at most 8 KiB): a frame declaring more content than that can only
+// fail, so neither road need make room for more.
 
 #include <cstddef>
 #include <cstdint>

@@ -20,7 +20,7 @@ std::optional<ZstdStreamDecoder> ZstdStreamDecoder::create() {
 }
 
 common::ByteSpan ZstdStreamDecoder::pending() const {
-    return common::ByteSpan(in_place_).subspan(in_place_handed_, in_place_written_ - in_place_handed_);
+    return common::ByteSpan(in_place_.get() + in_place_handed_, in_place_written_ - in_place_handed_);
 }
 
 std::size_t ZstdStreamDecoder::drain(std::span<std::uint8_t> output) {
@@ -42,7 +42,8 @@ bool ZstdStreamDecoder::begin_frame() {
     walk_block_size_max_ = static_cast<std::size_t>(info.blockSizeMax);
     walk_checksum_ = info.checksumFlag != 0;
     decoding_in_place_ = sized && info.frameContentSize <= kMaxOneShotContent;
-    in_place_.resize(decoding_in_place_ ? static_cast<std::size_t>(info.frameContentSize) : 0);
+    in_place_size_ = decoding_in_place_ ? static_cast<std::size_t>(info.frameContentSize) : 0;
+    in_place_ = in_place_size_ == 0 ? nullptr : std::make_unique_for_overwrite<std::uint8_t[]>(in_place_size_);
     in_place_written_ = in_place_handed_ = 0;
     // In place the window costs no memory (the output buffer is the history), so any
     // window the one-shot decoder takes is taken; through the ring the library's default
@@ -87,7 +88,7 @@ std::optional<std::size_t> ZstdStreamDecoder::decode(common::ByteSpan input, std
         // The same buffer on every call of the frame, as stable-output mode requires; a
         // frame declaring nothing still needs a non-null pointer.
         static std::uint8_t no_room;
-        ZSTD_outBuffer out{in_place_.empty() ? &no_room : in_place_.data(), in_place_.size(), in_place_written_};
+        ZSTD_outBuffer out{in_place_ ? in_place_.get() : &no_room, in_place_size_, in_place_written_};
         hint = ZSTD_decompressStream(dctx_.get(), &out, &in);
         if (ZSTD_isError(hint)) return std::nullopt;
         frame_produced_ += out.pos - in_place_written_;

@@ -13,6 +13,7 @@
 //  - a frame declaring at most kMaxOneShotContent bytes decodes straight into a buffer of
 //    exactly that size (the library's stable-output mode), which sees the whole frame's
 //    output as history just as the one-shot decoder does, whatever its declared window;
+//    its pages cost memory only as output is written to them;
 //  - any other frame goes through the library's ring, with the library's default window
 //    limit;
 //  - every frame that declares its size must produce exactly that many bytes (the library
@@ -96,9 +97,11 @@ private:
     std::size_t walk_block_size_max_ = 0;
     bool walk_checksum_ = false;
     std::uint64_t frame_produced_ = 0;
-    // In-place frames: the frame's whole output, how much the library wrote, how much was
-    // handed out. Empty for ring-decoded frames.
-    common::Bytes in_place_;
+    // In-place frames: room for the frame's whole output, left unwritten until the library
+    // writes there (a frame declaring 8 MiB costs what its blocks really produce, not 8 MiB),
+    // how much the library wrote, how much was handed out. Empty for ring-decoded frames.
+    std::unique_ptr<std::uint8_t[]> in_place_;
+    std::size_t in_place_size_ = 0;
     bool decoding_in_place_ = false;
     std::size_t in_place_written_ = 0;
     std::size_t in_place_handed_ = 0;

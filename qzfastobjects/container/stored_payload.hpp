@@ -4,6 +4,7 @@
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/common/shared_bytes.hpp"
 #include "qzfastobjects/common/wire_error.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
 
@@ -19,23 +20,28 @@ using common::WireError;
 class PayloadBytes {
 public:
     static PayloadBytes borrowed(ByteSpan bytes) { return PayloadBytes(bytes); }
-    static PayloadBytes owned(Bytes bytes) { return PayloadBytes(std::move(bytes)); }
+    static PayloadBytes owned(common::SharedBytes bytes) { return PayloadBytes(std::move(bytes)); }
 
     PayloadBytes(PayloadBytes&&) noexcept = default;
     PayloadBytes& operator=(PayloadBytes&&) noexcept = default;
     PayloadBytes(const PayloadBytes&) = delete;
     PayloadBytes& operator=(const PayloadBytes&) = delete;
 
-    ByteSpan bytes() const { return is_owned_ ? ByteSpan(owned_) : view_; }
+    ByteSpan bytes() const { return is_owned_ ? owned_.span() : view_; }
     bool is_owned() const { return is_owned_; }
-    // An owned copy: the decompressed buffer itself, or a copy of the view.
-    Bytes take() && { return is_owned_ ? std::move(owned_) : Bytes(view_.begin(), view_.end()); }
+    // An owned copy of the bytes.
+    Bytes take() && {
+        const ByteSpan all = bytes();
+        return Bytes(all.begin(), all.end());
+    }
+    // The decompressed buffer itself; only for owned bytes.
+    common::SharedBytes shared() && { return std::move(owned_); }
 
 private:
     explicit PayloadBytes(ByteSpan view) : view_(view) {}
-    explicit PayloadBytes(Bytes owned) : owned_(std::move(owned)), is_owned_(true) {}
+    explicit PayloadBytes(common::SharedBytes owned) : owned_(std::move(owned)), is_owned_(true) {}
 
-    Bytes owned_;
+    common::SharedBytes owned_;
     bool is_owned_ = false;
     ByteSpan view_;
 };

@@ -20,7 +20,8 @@ Result<Bytes, WireError> decode_body(ByteSpan container) {
     const ByteSpan stored = container.subspan(std::min(header.header_len, container.size()));
     if (header.compression().on == 0) return Bytes(stored.begin(), stored.end());
     QZ_TRY(check_decodable(header.compression()));
-    return compress::decompress_body(stored);
+    const common::SharedBytes payload = QZ_TRY(compress::decompress_body(stored));
+    return Bytes(payload.begin(), payload.end());
 }
 
 }  // namespace qzfastobjects::payload

@@ -26,14 +26,14 @@ Bytes frame_of(ByteSpan source, std::uint8_t level = 0) {
 }
 
 // The result's bytes, or a test failure and nothing.
-Bytes ok(Result<Bytes, WireError> result) {
-    if (result.has_value()) return std::move(result).value();
+Bytes ok(const Result<SharedBytes, WireError>& result) {
+    if (result.has_value()) return Bytes(result->begin(), result->end());
     ADD_FAILURE() << "unexpected " << result.error().debug();
     return {};
 }
 
 // The result's error, or a test failure and a default error.
-WireError err(const Result<Bytes, WireError>& result) {
+WireError err(const Result<SharedBytes, WireError>& result) {
     if (!result.has_value()) return result.error();
     ADD_FAILURE() << "unexpected success of " << result.value().size() << " bytes";
     return WireError::invalid("<success>");

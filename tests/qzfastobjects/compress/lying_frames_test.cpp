@@ -62,12 +62,28 @@ Bytes raw_frame(std::optional<std::uint64_t> declared, std::string_view content)
     return frame;
 }
 
-// `count` compressed blocks of two junk bytes: each may yield a whole block, so together
-// they bound the frame at `count` blocks of 128 KiB, though none decodes.
-Bytes junk_compressed_frame(std::uint64_t declared, std::size_t count) {
+// `count` compressed blocks of `size` junk bytes, none of which decodes. From 5 bytes on
+// each may yield a whole block (RLE literals or one long match fit), so together they bound
+// the frame at `count` blocks of 128 KiB; smaller ones at `count` times 8 KiB.
+Bytes junk_compressed_frame(std::uint64_t declared, std::size_t count, std::size_t size = 2) {
     Bytes frame = frame_header(declared);
-    const Bytes junk = {0xFF, 0xFF};
+    const Bytes junk(size, 0xFF);
     for (std::size_t i = 0; i < count; ++i) add_block(frame, BlockType::Compressed, junk.size(), junk, i + 1 == count);
+    return frame;
+}
+
+Bytes from_hex(std::string_view hex) {
+    Bytes out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    return out;
+}
+
+// 32 KiB of 1-byte compressed blocks under a header declaring 1 GiB in a 4-byte size field,
+// written out from the format's rules: 8191 blocks "0c 00 00" + a byte, then the last "0d".
+Bytes one_byte_blocks_declaring_a_gib() {
+    Bytes frame = from_hex("28b52ffd803800000040");
+    for (int i = 0; i < 8191; ++i) common::append(frame, from_hex("0c000000"));
+    common::append(frame, from_hex("0d000000"));
     return frame;
 }
 
@@ -105,6 +121,10 @@ std::vector<Case> cases() {
         {"declares 1000, an RLE block of 500", rle_short, std::nullopt},
         {"declares 2, a raw block of 4", raw_frame(2, "abcd"), std::nullopt},
         {"declares 1 GiB, junk compressed blocks", junk_compressed_frame(kGiB, 3), std::nullopt},
+        {"declares 1 GiB, 8192 compressed blocks of 1 byte", one_byte_blocks_declaring_a_gib(), std::nullopt},
+        {"declares 1 GiB, 8192 compressed blocks of 4 bytes", junk_compressed_frame(kGiB, 8192, 4), std::nullopt},
+        {"declares 64 MiB + 1, 8192 compressed blocks of 4 bytes",
+         junk_compressed_frame((std::uint64_t{8192} << 13) + 1, 8192, 4), std::nullopt},
         {"declares 8 MiB, its one block cut short", cut_short, std::nullopt},
         {"honest raw", raw_frame(5, "hello"), text("hello")},
         {"honest raw and RLE", raw_and_rle, text("abcccccc")},
@@ -132,28 +152,39 @@ TEST(LyingFrames, BothRoadsRefuseWithoutMakingRoomForTheClaim) {
             ASSERT_FALSE(whole.has_value()) << c.name;
             EXPECT_EQ(whole.error(), kFailed) << c.name;
         }
-        // Room for what really comes out, or the stream's first modest buffer; never the claim.
-        EXPECT_LE(largest, std::max<std::size_t>(c.expected ? c.expected->size() : 0, std::size_t{1} << 20)) << c.name;
+        // Room for what really comes out (and its buffer's reference count), or the stream's
+        // first modest buffer; never the claim.
+        EXPECT_LE(largest, std::max<std::size_t>(c.expected ? c.expected->size() + 256 : 0, std::size_t{1} << 20))
+            << c.name;
         for (std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{4096}, std::size_t{0}})
             EXPECT_EQ(streamed(c.input, piece), c.expected) << c.name << ", pieces of " << piece;
     }
 }
 
 // The bound is exact: a frame whose compressed blocks could produce what it declares gets
-// its one-shot buffer (and then fails on the junk); one block fewer and it fails before.
+// its one-shot buffer (and then fails on the junk, having written nothing to it); one block
+// fewer and it fails before. A compressed block bounds what it can produce by its size.
 TEST(LyingFrames, OneShotBufferStaysWithinWhatTheBlocksCanProduce) {
     constexpr std::size_t kBlocks = 80;
-    constexpr std::uint64_t kDeclared = kBlocks * kBlockMax;
-    for (const std::size_t blocks : {kBlocks, kBlocks - 1}) {
-        const Bytes frame = junk_compressed_frame(kDeclared, blocks);
-        largest_request = 0;
-        const auto out = decompress_body(frame);
-        ASSERT_FALSE(out.has_value());
-        EXPECT_EQ(out.error(), kFailed);
-        if (blocks == kBlocks) {
-            EXPECT_EQ(largest_request, kDeclared);
-        } else {
-            EXPECT_LT(largest_request, std::size_t{1} << 20);
+    struct BoundCase {
+        std::size_t block_size;
+        std::uint64_t per_block;  // the most a compressed block of that size can produce
+    };
+    for (const BoundCase c : {BoundCase{1, 8192}, BoundCase{2, 8192}, BoundCase{4, 8192}, BoundCase{5, kBlockMax},
+                              BoundCase{300, kBlockMax}}) {
+        const std::uint64_t declared = kBlocks * c.per_block;
+        for (const std::size_t blocks : {kBlocks, kBlocks - 1}) {
+            const Bytes frame = junk_compressed_frame(declared, blocks, c.block_size);
+            largest_request = 0;
+            const auto out = decompress_body(frame);
+            ASSERT_FALSE(out.has_value());
+            EXPECT_EQ(out.error(), kFailed);
+            if (blocks == kBlocks) {
+                EXPECT_GE(largest_request, declared) << c.block_size;
+                EXPECT_LT(largest_request, declared + 4096) << c.block_size;
+            } else {
+                EXPECT_LT(largest_request, std::size_t{1} << 20) << c.block_size;
+            }
         }
     }
 }

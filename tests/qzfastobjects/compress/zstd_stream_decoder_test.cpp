@@ -1,6 +1,10 @@
 #include "qzfastobjects/compress/zstd_stream_decoder.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <vector>
 
 #include "qzfastobjects/compress/compress_body.hpp"
 #include "zstd_frames.hpp"
@@ -69,6 +73,46 @@ TEST(ZstdStreamDecoder, CorruptDataAndARefusingSink) {
     });
     EXPECT_EQ(error, ZstdStreamDecoder::FeedError::SinkRefused);
     EXPECT_LT(held, 200000u);
+}
+
+// Resident memory of this process now.
+std::size_t resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A frame header declaring 8 MiB sets a decoder up to decode in place, in a buffer of that
+// size: what it costs is what the frame's blocks write there. 32 decoders each holding such
+// a header (and the first byte of a block) would hold 256 MiB if the buffer were written
+// when made.
+TEST(ZstdStreamDecoder, AFrameCostsWhatItsBlocksWriteNotWhatItDeclares) {
+    constexpr std::size_t kBlock = std::size_t{1} << 17;
+    Bytes blocks;
+    for (std::size_t i = 0; i < kMaxOneShotContent / kBlock; ++i)
+        testing::add_rle_block(blocks, 'q', kBlock, i + 1 == kMaxOneShotContent / kBlock);
+    Bytes start = testing::frame_header(kMaxOneShotContent);
+    start.push_back(blocks.front());
+    std::vector<ZstdStreamDecoder> decoders;
+    const std::size_t before = resident_bytes();
+    for (int i = 0; i < 32; ++i) {
+        auto decoder = ZstdStreamDecoder::create();
+        ASSERT_TRUE(decoder.has_value());
+        EXPECT_FALSE(decoder->feed(start, [](ByteSpan) { return true; }).has_value());
+        EXPECT_FALSE(decoder->frame_complete());
+        decoders.push_back(std::move(*decoder));
+    }
+    EXPECT_LT(resident_bytes() - before, std::size_t{64} << 20);
+    // Each still decodes what its blocks then bring, in place.
+    Bytes out;
+    const auto keep = [&](ByteSpan part) {
+        common::append(out, part);
+        return true;
+    };
+    EXPECT_FALSE(decoders.front().feed(ByteSpan(blocks).subspan(1), keep).has_value());
+    EXPECT_TRUE(decoders.front().frame_complete());
+    EXPECT_EQ(out, Bytes(kMaxOneShotContent, 'q'));
 }
 
 }  // namespace
