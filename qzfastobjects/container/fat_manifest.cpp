@@ -77,7 +77,7 @@ Result<FatManifest, WireError> FatManifest::decode(ByteSpan bytes) {
         .size = header.size,
         .part_size = header.part_size,
         .parts_count = header.parts_count,
-        .payload = std::move(payload).take(),
+        .payload = std::move(payload).shared(),
         .checksum = checksum,
         .created_ns = header.created_ns,
         .version = header.version,

@@ -12,6 +12,7 @@
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/common/shared_bytes.hpp"
 #include "qzfastobjects/common/wire_error.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
 #include "qzfastobjects/container/header_records.hpp"
@@ -30,7 +31,7 @@ struct FatManifestFields {
     std::uint64_t size = 0;
     std::uint64_t part_size = kMinFatPartSize;
     std::uint64_t parts_count = 0;
-    Bytes payload{};  // the part ids, concatenated
+    common::SharedBytes payload{};  // the part ids, concatenated (shared: copies of a manifest cost no copy of them)
     std::optional<FatChecksum> checksum{};
     std::uint64_t created_ns = 0;
     std::uint64_t version = 0;
@@ -62,7 +63,7 @@ public:
     std::uint64_t size() const { return fields_.size; }
     std::uint64_t part_size() const { return fields_.part_size; }
     std::uint64_t parts_count() const { return fields_.parts_count; }
-    const Bytes& payload() const { return fields_.payload; }
+    const common::SharedBytes& payload() const { return fields_.payload; }
     const std::optional<FatChecksum>& checksum() const { return fields_.checksum; }
     std::uint64_t created_ns() const { return fields_.created_ns; }
     std::uint64_t version() const { return fields_.version; }

@@ -29,13 +29,8 @@ public:
 
     ByteSpan bytes() const { return is_owned_ ? owned_.span() : view_; }
     bool is_owned() const { return is_owned_; }
-    // An owned copy of the bytes.
-    Bytes take() && {
-        const ByteSpan all = bytes();
-        return Bytes(all.begin(), all.end());
-    }
-    // The decompressed buffer itself; only for owned bytes.
-    common::SharedBytes shared() && { return std::move(owned_); }
+    // The decompressed buffer itself, or a copy of the view.
+    common::SharedBytes shared() && { return is_owned_ ? std::move(owned_) : common::SharedBytes::copy_of(view_); }
 
 private:
     explicit PayloadBytes(ByteSpan view) : view_(view) {}

@@ -4,6 +4,7 @@
 
 #include "qzpyobjects/container/field_convert.hpp"
 #include "qzpyobjects/glue/convert.hpp"
+#include "qzpyobjects/glue/planned_bytes.hpp"
 
 namespace qzpyobjects::body {
 
@@ -14,9 +15,9 @@ struct PayloadToPy {
     PyObject* operator()(const qzfastobjects::body::TempDataObject::Raw&) const { Py_RETURN_NONE; }
     PyObject* operator()(const qzfastobjects::body::Stp& stp) const { return conversion::unpack_payload(stp.payload); }
     PyObject* operator()(const qzfastobjects::body::Dmp& dmp) const { return conversion::unpack_payload(dmp.payload); }
-    PyObject* operator()(const qzfastobjects::body::Itp& itp) const { return glue::new_bytes(itp.payload); }
+    PyObject* operator()(const qzfastobjects::body::Itp& itp) const { return glue::copied_bytes(itp.payload); }
     PyObject* operator()(const qzfastobjects::container::FatManifest& fat) const {
-        return glue::new_bytes(fat.payload());
+        return glue::copied_bytes(fat.payload());
     }
     PyObject* operator()(const qzfastobjects::container::Vfsd& vfsd) const { return container::vfsd_frames_to_py(vfsd.frames); }
 };

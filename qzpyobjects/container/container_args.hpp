@@ -85,9 +85,11 @@ std::optional<qzfastobjects::container::FatManifestFields> fat_fields_from_args(
     qzfastobjects::container::FatManifestFields fields;
     std::optional<Bytes> checksum;
     CompressionArg compression;
+    Bytes payload;
     if (!args.template convert_one<0>(fields.size) || !args.template convert_one<1>(fields.part_size) ||
-        !args.template convert_one<2>(fields.parts_count) || !args.template convert_one<3>(fields.payload))
+        !args.template convert_one<2>(fields.parts_count) || !args.template convert_one<3>(payload))
         return std::nullopt;
+    fields.payload = std::move(payload);
     if (args[4]) {
         Bytes given;
         if (!args.template convert_one<4>(given)) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "qzpyobjects/container/container_args.hpp"
 #include "qzpyobjects/container/container_classes.hpp"
 #include "qzpyobjects/container/container_members.hpp"
+#include "qzpyobjects/glue/planned_bytes.hpp"
 
 namespace qzpyobjects::container {
 namespace {
@@ -30,7 +31,8 @@ PyObject* get_part_size(PyObject* self) { return PyLong_FromUnsignedLongLong(Cla
 PyObject* get_parts_count(PyObject* self) { return PyLong_FromUnsignedLongLong(Class::value(self).parts_count()); }
 PyObject* get_created_ns(PyObject* self) { return PyLong_FromUnsignedLongLong(Class::value(self).created_ns()); }
 PyObject* get_version(PyObject* self) { return PyLong_FromUnsignedLongLong(Class::value(self).version()); }
-PyObject* get_payload(PyObject* self) { return glue::new_bytes(Class::value(self).payload()); }
+// The container is immutable, so a large payload is copied out with the lock let go.
+PyObject* get_payload(PyObject* self) { return glue::copied_bytes(Class::value(self).payload()); }
 
 PyObject* get_checksum(PyObject* self) {
     const auto& checksum = Class::value(self).checksum();

@@ -1,6 +1,7 @@
 #include "qzpyobjects/container/container_args.hpp"
 #include "qzpyobjects/container/container_classes.hpp"
 #include "qzpyobjects/container/container_members.hpp"
+#include "qzpyobjects/glue/planned_bytes.hpp"
 
 namespace qzpyobjects::container {
 namespace {
@@ -24,7 +25,8 @@ PyObject* get_interpreter_type(PyObject* self) { return interpreter_type_to_py(C
 PyObject* get_interpretator_version(PyObject* self) {
     return PyLong_FromUnsignedLongLong(Class::value(self).interpretator_version);
 }
-PyObject* get_payload(PyObject* self) { return glue::new_bytes(Class::value(self).payload); }
+// The container is immutable, so a large payload is copied out with the lock let go.
+PyObject* get_payload(PyObject* self) { return glue::copied_bytes(Class::value(self).payload); }
 
 PyMethodDef methods[] = {
     glue::method_def<serialize_sig, serialize<Class>>(),

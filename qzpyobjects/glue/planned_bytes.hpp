@@ -5,7 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "qzfastobjects/common/bytes.hpp"
+#include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/common/wire_error.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/python.hpp"
@@ -33,6 +37,21 @@ PyObject* planned_bytes(std::size_t work, MakePlan&& make_plan, Borrowed borrowe
     auto* at = reinterpret_cast<std::uint8_t*>(PyBytes_AsString(out));
     run(size, [&] { plan->write_to(at); });
     return out;
+}
+
+// A new bytes object holding a copy of `bytes`, the copy of a large one made with the lock
+// let go: `bytes` must stay readable and unchanged meanwhile (the caller's own, or shared and
+// immutable) and no instance may be held borrowed. The object is filled before anyone else
+// can see it.
+inline PyObject* copied_bytes(qzfastobjects::common::ByteSpan bytes) {
+    struct Copy {
+        qzfastobjects::common::ByteSpan bytes;
+        std::size_t size() const { return bytes.size(); }
+        void write_to(std::uint8_t* at) const {
+            if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+        }
+    };
+    return planned_bytes(0, [&] { return qzfastobjects::common::Result<Copy, qzfastobjects::common::WireError>(Copy{bytes}); });
 }
 
 }  // namespace qzpyobjects::glue

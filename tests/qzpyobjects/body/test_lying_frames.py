@@ -1,7 +1,8 @@
 """Compressed bodies whose zstd frames declare far more content than their blocks hold.
-Every road that decodes a body in memory refuses them as corrupt without making room for
-what they declare: each road runs in a child interpreter of its own, whose peak resident
-memory is the measure (trusting the declared sizes would cost 1 GiB per body)."""
+Every road that decodes a body in memory refuses them as corrupt at the cost of what they
+really produce, not of what they declare: each road runs in a child interpreter of its own,
+whose peak resident memory is the measure (trusting the declared sizes would cost 1 GiB per
+body)."""
 import json
 import subprocess
 import sys
@@ -25,38 +26,54 @@ def rle_frame(declared, count):
     return header + ((count << 3) | (1 << 1) | 1).to_bytes(3, "little") + b"r"
 
 
+def compressed_blocks(declared, count, content):
+    """A zstd frame declaring `declared` bytes in a 4-byte size field (128 KiB window) whose
+    `count` compressed blocks each hold `content`."""
+    header = bytes.fromhex("28b52ffd8038") + declared.to_bytes(4, "little")
+    block = lambda last: ((len(content) << 3) | (2 << 1) | last).to_bytes(3, "little") + content
+    return header + block(0) * (count - 1) + block(1)
+
+
 LYING = {
     "one frame declaring 1 GiB": frame(1 << 30),
     "64 frames declaring 16 MiB each": frame(16 << 20, b"z") * 64,
     "an RLE block of 128 KiB declaring 1 GiB": rle_frame(1 << 30, 1 << 17),
     "an honest frame, then one declaring 1 GiB": frame(3) + frame(1 << 30),
+    # 32 KiB of 1-byte compressed blocks: none can produce anything.
+    "8192 compressed blocks of 1 byte declaring 1 GiB": bytes.fromhex("28b52ffd803800000040")
+    + bytes.fromhex("0c000000") * 8191 + bytes.fromhex("0d000000"),
+    "8192 compressed blocks of 4 bytes declaring 1 GiB": compressed_blocks(1 << 30, 8192, b"\xff" * 4),
+    # Blocks of 5 bytes could each produce 128 KiB: the buffer is made, and never written.
+    "8192 compressed blocks of 5 bytes declaring 1 GiB": compressed_blocks(1 << 30, 8192, b"\xff" * 5),
 }
 
 CHILD = r"""
 import json, resource, sys, threading
-from _qzobjects import ITPContainer, QZRequest, TempDataObject, Url
+from _qzobjects import ITPContainer, QZRequest, STPContainer, TempDataObject, Url
 from streaming_helpers import resolve
 
-def itp(zstd):
-    # A compressed "txt" ITP container's header (flag byte 0x80: zstd, level code 0).
-    return bytes.fromhex("000100090080") + zstd
+def container(road, zstd):
+    # Compressed container headers (flag byte 0x80: zstd, level code 0): STP, or a "txt" ITP.
+    return bytes.fromhex("00020080" if "STP" in road else "000100090080") + zstd
 
 def read(road, zstd):
-    wire = itp(zstd)
+    wire = container(road, zstd)
     if road == "ITPContainer.deserialize":
         return ITPContainer.deserialize(wire).payload
-    if road == "TempDataObject.payload":
+    if road == "STPContainer.deserialize":
+        return STPContainer.deserialize(wire).payload
+    if road.startswith("TempDataObject.payload"):
         return TempDataObject(wire).payload
     frame = QZRequest("post", Url("qz://h/p"), payload=TempDataObject(wire)).serialize()
     return resolve(QZRequest.deserialize(frame).payload)
 
 def outcome(road, zstd):
     try:
-        return ["ok", read(road, zstd).hex()]
+        return ["ok", repr(read(road, zstd))]
     except ValueError as error:
         return ["ValueError", str(error)]
 
-road, bodies = sys.argv[1], [bytes.fromhex(b) for b in json.loads(sys.argv[2])]
+road, bodies = sys.argv[1], [bytes.fromhex(b) for b in json.load(sys.stdin)]
 results = [outcome(road, body) for body in bodies]
 # The same bodies on six threads at once.
 threads = [threading.Thread(target=lambda: [outcome(road, body) for body in bodies]) for _ in range(6)]
@@ -67,25 +84,27 @@ for thread in threads:
 print(json.dumps({"results": results, "peak_kb": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss}))
 """
 
-ROADS = ("ITPContainer.deserialize", "TempDataObject.payload", "QZRequest payload")
+ROADS = ("ITPContainer.deserialize", "STPContainer.deserialize", "TempDataObject.payload",
+         "TempDataObject.payload of an STP", "QZRequest payload")
 
 
 class LyingFramesTest(unittest.TestCase):
     def run_child(self, road, bodies):
         support = [p for p in sys.path if p.endswith("support")]
         code = "import sys; sys.path[:0] = %r\n" % support + CHILD
-        done = subprocess.run([sys.executable, "-c", code, road, json.dumps([b.hex() for b in bodies])],
+        done = subprocess.run([sys.executable, "-c", code, road], input=json.dumps([b.hex() for b in bodies]),
                               capture_output=True, text=True, timeout=300)
         self.assertEqual(done.returncode, 0, done.stderr)
         return json.loads(done.stdout)
 
     def test_every_road_refuses_without_room_for_the_claim(self):
-        honest = frame(5, b"hello")
         for road in ROADS:
             with self.subTest(road=road):
+                stp = "STP" in road
+                honest = frame(6, b"\xa5hello") if stp else frame(5, b"hello")
                 report = self.run_child(road, [honest, *LYING.values()])
                 # The honest body shows the road really decodes.
-                self.assertEqual(report["results"][0], ["ok", b"hello".hex()])
+                self.assertEqual(report["results"][0], ["ok", repr("hello" if stp else b"hello")])
                 for name, result in zip(LYING, report["results"][1:]):
                     self.assertEqual(result, ["ValueError", FAILED], name)
                 self.assertLess(report["peak_kb"], PEAK_LIMIT_KB)

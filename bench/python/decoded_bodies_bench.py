@@ -1,0 +1,177 @@
+"""Large decoded bodies: what other threads wait, and what memory a body costs.
+
+1. A ticker thread notes the longest gap between its ticks (each tick sleeps 0.5 ms) while
+   the main thread decodes a 256 MiB zstd ITP body and gets it back as bytes, road by road;
+   rounds alternate with an idle stretch of the same length, whose longest gap is the
+   ticker's own noise. The decoding and the copy into the bytes object run with the
+   interpreter lock let go, so the gap stays near the idle one.
+2. Peak resident memory of a child interpreter that decodes bodies: lying frames on six
+   threads, 256 MiB bodies without a declared size on six threads, a body of 1 GiB + 1 byte
+   (refused), and a chunk stream over a 13-byte frame declaring 8 MiB.
+
+Run: PYTHONPATH=build/python python3 bench/python/decoded_bodies_bench.py [--rounds N]
+Goals: the longest gap while reading is a few tens of milliseconds; each peak follows what
+the bodies really produce.
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import threading
+import time
+
+import _qzobjects as qz
+
+SIZE = 256 << 20
+ZSTD = (1, 0, 0, 0)
+
+
+def itp_wire(size):
+    return qz.ITPContainer("raw", bytes(size), 0, ZSTD).serialize()
+
+
+def roads(wire):
+    container = qz.ITPContainer.deserialize(wire)
+    request = qz.QZRequest("post", qz.Url("qz://h/p"), payload=qz.TempDataObject(wire)).serialize()
+
+    def message_payload():
+        steps = qz.QZRequest.deserialize(request).payload.__await__()
+        try:
+            next(steps)
+        except StopIteration as done:
+            return done.value
+        raise AssertionError("payload awaitable did not finish")
+
+    return {
+        "ITPContainer.deserialize(w).payload": lambda: qz.ITPContainer.deserialize(wire).payload,
+        "ITPContainer.payload (decoded before)": lambda: container.payload,
+        "TempDataObject(w).payload": lambda: qz.TempDataObject(wire).payload,
+        "QZRequest payload": message_payload,
+    }
+
+
+def longest_gap(work):
+    """The longest gap between the ticker's ticks while `work` runs, and the work's time."""
+    gaps = [0.0]
+    running = threading.Event()
+    running.set()
+
+    def tick():
+        last = time.perf_counter()
+        while running.is_set():
+            time.sleep(0.0005)
+            now = time.perf_counter()
+            gaps[0] = max(gaps[0], now - last)
+            last = now
+
+    ticker = threading.Thread(target=tick)
+    ticker.start()
+    time.sleep(0.05)
+    gaps[0] = 0.0
+    start = time.perf_counter()
+    result = work()
+    took = time.perf_counter() - start
+    running.clear()
+    ticker.join()
+    del result
+    return gaps[0], took
+
+
+def ticker_part(rounds):
+    wire = itp_wire(SIZE)
+    print(f"a {len(wire)}-byte ITP body decoding to {SIZE >> 20} MiB; longest ticker gap, best and worst of "
+          f"{rounds} rounds (idle: the same stretch with nothing running)")
+    for name, read in roads(wire).items():
+        busy, idle, took = [], [], []
+        for _ in range(rounds):
+            gap, seconds = longest_gap(read)
+            busy.append(gap)
+            took.append(seconds)
+            idle.append(longest_gap(lambda: time.sleep(seconds))[0])
+        print(f"  {name:40} gap {min(busy) * 1e3:6.1f}-{max(busy) * 1e3:6.1f} ms "
+              f"(idle {min(idle) * 1e3:.1f}-{max(idle) * 1e3:.1f} ms), read {min(took) * 1e3:.0f} ms")
+
+
+CHILD = r"""
+import json, resource, sys, threading
+import _qzobjects as qz
+case = sys.argv[1]
+
+def itp(zstd):
+    return bytes.fromhex("000100090080") + zstd
+
+def read(wire):
+    try:
+        return len(qz.TempDataObject(wire).payload)
+    except ValueError as error:
+        return str(error)
+
+def on_threads(n, work):
+    threads = [threading.Thread(target=work) for _ in range(n)]
+    for t in threads: t.start()
+    for t in threads: t.join()
+
+def undeclared(size):
+    # Raw blocks of zeros, so no compressor need hold the source: a frame header without a
+    # size, then 128 KiB RLE blocks.
+    block = ((1 << 17) << 3 | 1 << 1).to_bytes(3, "little") + b"\0"
+    blocks, rest = divmod(size, 1 << 17)
+    frame = bytes.fromhex("28b52ffd0038") + block * blocks
+    last = ((rest << 3) | (1 << 1) | 1).to_bytes(3, "little") + b"\0"
+    return itp(frame + last)
+
+result = None
+if case == "lying frames, 6 threads":
+    frame = bytes.fromhex("28b52ffd803800000040") + bytes.fromhex("0c000000") * 8191 + bytes.fromhex("0d000000")
+    five = bytes.fromhex("28b52ffd803800000040") + (bytes.fromhex("2c0000") + b"\xff" * 5) * 8191 + bytes.fromhex("2d0000") + b"\xff" * 5
+    on_threads(6, lambda: [read(itp(frame)), read(itp(five))])
+elif case == "256 MiB undeclared, 6 threads":
+    wire = undeclared(256 << 20)
+    on_threads(6, lambda: read(wire))
+elif case == "1 GiB + 1 undeclared, refused":
+    result = read(undeclared((1 << 30) + 1))
+elif case == "13-byte frame declaring 8 MiB, 32 chunk streams":
+    frame = bytes.fromhex("28b52ffd8038") + (8 << 20).to_bytes(4, "little") + bytes.fromhex("01")
+    held = []
+    for _ in range(32):
+        request = qz.QZRequest("post", qz.Url("qz://h/p"), payload=qz.TempDataObject(itp(frame)))
+        chunks = request.iter.payload(65536)
+        try:
+            next(chunks.__anext__().__await__())
+        except (StopIteration, StopAsyncIteration, ValueError) as error:
+            result = f"{type(error).__name__}: {error}"
+        held.append(chunks)
+print(json.dumps({"peak_mb": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024, "result": result}))
+"""
+
+CASES = ("lying frames, 6 threads", "256 MiB undeclared, 6 threads", "1 GiB + 1 undeclared, refused",
+         "13-byte frame declaring 8 MiB, 32 chunk streams")
+
+
+def memory_part():
+    base = json.loads(subprocess.run([sys.executable, "-c", CHILD, "none"], capture_output=True, text=True,
+                                     env=os.environ, check=True).stdout)["peak_mb"]
+    print(f"peak resident of a child interpreter (the module alone: {base:.0f} MB)")
+    for case in CASES:
+        done = subprocess.run([sys.executable, "-c", CHILD, case], capture_output=True, text=True, env=os.environ)
+        if done.returncode != 0:
+            print(f"  {case:50} failed: {done.stderr.strip().splitlines()[-1:]}")
+            continue
+        report = json.loads(done.stdout)
+        print(f"  {case:50} {report['peak_mb']:7.0f} MB  {report['result'] or ''}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--part", choices=("ticker", "memory", "both"), default="both")
+    args = parser.parse_args()
+    if args.part in ("ticker", "both"):
+        ticker_part(args.rounds)
+    if args.part in ("memory", "both"):
+        memory_part()
+
+
+if __name__ == "__main__":
+    main()
