@@ -6,8 +6,8 @@
    ticker's own noise. The decoding and the copy into the bytes object run with the
    interpreter lock let go, so the gap stays near the idle one.
 2. Peak resident memory of a child interpreter that decodes bodies: lying frames on six
-   threads, 256 MiB bodies without a declared size on six threads, a body of 1 GiB + 1 byte
-   (refused), and a chunk stream over a 13-byte frame declaring 8 MiB.
+   threads, 256 MiB bodies with and without a declared size on six threads, a body of
+   1 GiB + 1 byte (refused), and a chunk stream over a 13-byte frame declaring 8 MiB.
 
 Run: PYTHONPATH=build/python python3 bench/python/decoded_bodies_bench.py [--rounds N]
 Goals: the longest gap while reading is a few tens of milliseconds; each peak follows what
@@ -112,41 +112,39 @@ def on_threads(n, work):
     for t in threads: t.start()
     for t in threads: t.join()
 
-def undeclared(size):
-    # Raw blocks of zeros, so no compressor need hold the source: a frame header without a
-    # size, then 128 KiB RLE blocks.
+def rle_frame(size, declared):
+    # RLE blocks of 128 KiB of zeros, so no compressor need hold the source, under a header
+    # that declares the size (8-byte field) or not.
     block = ((1 << 17) << 3 | 1 << 1).to_bytes(3, "little") + b"\0"
     blocks, rest = divmod(size, 1 << 17)
-    frame = bytes.fromhex("28b52ffd0038") + block * blocks
+    header = bytes.fromhex("28b52ffdc038") + size.to_bytes(8, "little") if declared else bytes.fromhex("28b52ffd0038")
+    frame = header + block * blocks
     last = ((rest << 3) | (1 << 1) | 1).to_bytes(3, "little") + b"\0"
-    return itp(frame + last)
+    return frame + last
 
 result = None
 if case == "lying frames, 6 threads":
     frame = bytes.fromhex("28b52ffd803800000040") + bytes.fromhex("0c000000") * 8191 + bytes.fromhex("0d000000")
     five = bytes.fromhex("28b52ffd803800000040") + (bytes.fromhex("2c0000") + b"\xff" * 5) * 8191 + bytes.fromhex("2d0000") + b"\xff" * 5
     on_threads(6, lambda: [read(itp(frame)), read(itp(five))])
-elif case == "256 MiB undeclared, 6 threads":
-    wire = undeclared(256 << 20)
+elif case.startswith("256 MiB"):
+    wire = itp(rle_frame(256 << 20, "undeclared" not in case))
     on_threads(6, lambda: read(wire))
 elif case == "1 GiB + 1 undeclared, refused":
-    result = read(undeclared((1 << 30) + 1))
-elif case == "13-byte frame declaring 8 MiB, 32 chunk streams":
-    frame = bytes.fromhex("28b52ffd8038") + (8 << 20).to_bytes(4, "little") + bytes.fromhex("01")
-    held = []
-    for _ in range(32):
-        request = qz.QZRequest("post", qz.Url("qz://h/p"), payload=qz.TempDataObject(itp(frame)))
-        chunks = request.iter.payload(65536)
-        try:
-            next(chunks.__anext__().__await__())
-        except (StopIteration, StopAsyncIteration, ValueError) as error:
-            result = f"{type(error).__name__}: {error}"
-        held.append(chunks)
+    result = read(itp(rle_frame((1 << 30) + 1, False)))
+elif case == "a 13-byte frame declaring 8 MiB, chunk stream":
+    # The header, then a raw block of 100 bytes announced and never sent.
+    frame = bytes.fromhex("28b52ffd8038") + (8 << 20).to_bytes(4, "little") + bytes.fromhex("200300")
+    request = qz.QZRequest("post", qz.Url("qz://h/p"), payload=qz.TempDataObject(itp(frame)))
+    try:
+        next(request.iter.payload(65536).__anext__().__await__())
+    except (StopIteration, StopAsyncIteration, ValueError) as error:
+        result = f"{type(error).__name__}: {error}"
 print(json.dumps({"peak_mb": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024, "result": result}))
 """
 
-CASES = ("lying frames, 6 threads", "256 MiB undeclared, 6 threads", "1 GiB + 1 undeclared, refused",
-         "13-byte frame declaring 8 MiB, 32 chunk streams")
+CASES = ("lying frames, 6 threads", "256 MiB declared, 6 threads", "256 MiB undeclared, 6 threads",
+         "1 GiB + 1 undeclared, refused", "a 13-byte frame declaring 8 MiB, chunk stream")
 
 
 def memory_part():
@@ -167,10 +165,11 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--part", choices=("ticker", "memory", "both"), default="both")
     args = parser.parse_args()
-    if args.part in ("ticker", "both"):
-        ticker_part(args.rounds)
+    # Memory first: a child's peak counts its parent's at the moment it was started.
     if args.part in ("memory", "both"):
         memory_part()
+    if args.part in ("ticker", "both"):
+        ticker_part(args.rounds)
 
 
 if __name__ == "__main__":
