@@ -12,6 +12,7 @@
 
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/common/result.hpp"
+#include "qzfastobjects/common/shared_bytes.hpp"
 #include "qzfastobjects/common/wire_error.hpp"
 #include "qzfastobjects/compress/compression_info.hpp"
 
@@ -29,7 +30,7 @@ struct VfsdFrame {
     std::string name;
     AbsId abs_id{};
     std::uint64_t updated_ns = 0;  // at most 2^62-1 on the wire
-    std::optional<Bytes> payload;  // absent is not the same as empty
+    std::optional<common::SharedBytes> payload;  // absent is not the same as empty; shared, so copies of a frame share it
 
     friend bool operator==(const VfsdFrame&, const VfsdFrame&) = default;
 };

@@ -13,11 +13,12 @@ namespace qzpyobjects::body {
 // no instance borrowed while reading one (read_unpacked reads such a body from a copy).
 PyObject* body_payload_to_py(const qzfastobjects::body::TempDataObject& body);
 
-// The body's payload reads as bytes it shares (ITP, FAT), so a copy of the body costs no copy
-// of them.
+// The body's payload reads as bytes it shares (ITP, FAT, VFSD frames), so a copy of the body
+// costs no copy of them.
 inline bool payload_is_shared_bytes(const qzfastobjects::body::TempDataObject& body) {
     return body.get_if<qzfastobjects::body::Itp>() != nullptr ||
-           body.get_if<qzfastobjects::container::FatManifest>() != nullptr;
+           body.get_if<qzfastobjects::container::FatManifest>() != nullptr ||
+           body.get_if<qzfastobjects::container::Vfsd>() != nullptr;
 }
 
 }  // namespace qzpyobjects::body

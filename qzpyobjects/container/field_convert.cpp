@@ -7,6 +7,7 @@
 #include "qzfastobjects/intype/intype_names.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
+#include "qzpyobjects/glue/planned_bytes.hpp"
 #include "qzpyobjects/glue/ref.hpp"
 
 namespace qzpyobjects::container {
@@ -66,7 +67,7 @@ std::optional<VfsdFrame> frame_from_py(PyObject* object) {
 }
 
 PyObject* frame_to_py(const VfsdFrame& frame) {
-    Ref payload = frame.payload ? Ref::steal(glue::new_bytes(*frame.payload)) : Ref::borrow(Py_None);
+    Ref payload = frame.payload ? Ref::steal(glue::copied_bytes(*frame.payload)) : Ref::borrow(Py_None);
     Ref items[] = {
         Ref::steal(PyLong_FromUnsignedLong(frame.frame_type)),
         Ref::steal(glue::new_str(frame.name)),

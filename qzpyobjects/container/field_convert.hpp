@@ -43,7 +43,8 @@ PyObject* interpreter_type_to_py(std::optional<std::string_view> custom_name, st
 // (type, name, abs_id, updated_ns, payload). The first bad frame ends it with its error.
 std::optional<std::vector<VfsdFrame>> vfsd_frames_from_py(PyObject* payload);
 
-// A new list of 5-tuples (type, name, abs_id, updated_ns, payload or None).
+// A new list of 5-tuples (type, name, abs_id, updated_ns, payload or None). Large payloads
+// are copied out with the lock let go: hold no instance borrowed while calling it.
 PyObject* vfsd_frames_to_py(const std::vector<VfsdFrame>& frames);
 
 }  // namespace qzpyobjects::container

@@ -10,7 +10,7 @@ import threading
 import time
 import unittest
 
-from _qzobjects import FATManifestContainer, ITPContainer, QZRequest, TempDataObject, Url
+from _qzobjects import FATManifestContainer, ITPContainer, QZRequest, TempDataObject, Url, VFSDContainer
 from streaming_helpers import resolve
 
 SIZE = 64 << 20
@@ -53,9 +53,15 @@ def roads():
     resolve(request.payload)
     parts = bytes(range(32)) * (SIZE // 32)
     fat = FATManifestContainer(SIZE * 1024, 1024, SIZE // 32, parts)
+    frames = [(1, "small", bytes(32), 5, b"x"), (1, "large", bytes(32), 6, data)]
+    vfsd = VFSDContainer("/d", frames, compression_info=(1, 0, 0, 0))
+    vfsd_body = TempDataObject(vfsd.serialize())
+    vfsd_body.payload  # read once
     return {
         "ITPContainer.payload (made)": (lambda: itp.payload, data),
         "FATManifestContainer.payload": (lambda: fat.payload, parts),
+        "VFSDContainer.frames": (lambda: vfsd.frames, frames),
+        "TempDataObject.payload of a VFSD, read before": (lambda: vfsd_body.payload, frames),
         "TempDataObject.payload, read before": (lambda: tdo.payload, data),
         "QZRequest payload, read before": (lambda: resolve(request.payload), data),
     }
