@@ -18,6 +18,11 @@ using common::Unexpected;
 namespace {
 
 constexpr std::size_t kFirstStreamBlock = std::size_t{128} << 10;
+// How many times its compressed size a body may declare and still be given its whole buffer
+// before anything is decoded. Blocks of a few bytes can each claim a whole block's output,
+// so past this a body's buffer grows as its output appears instead: a buffer made whole is
+// never more than this multiple of the input, even while it stays unwritten.
+constexpr std::uint64_t kTrustedRatio = 1024;
 
 WireError failed() { return WireError::invalid("zstd decompression failed"); }
 
@@ -124,8 +129,8 @@ std::optional<FrameSurvey> survey_frame(ByteSpan rest) {
 
 // The content that the frames of `compressed` declare together, when it is decoded in one
 // call; none when the stream decides: a frame declares nothing, its window is one the
-// stream decoder refuses, or the total passes `limit` (so the survey never runs longer
-// than it must). The total of all frames, not just the first: a later frame must fit the
+// stream decoder refuses, the total passes `limit` (so the survey never runs longer than
+// it must), or it passes 8 MiB and kTrustedRatio times the input. The total of all frames, not just the first: a later frame must fit the
 // one-shot buffer too, else concatenated frames would fail one-shot where the stream
 // decodes them. Short of those, what is sure to fail fails here, before any buffer is
 // made, and as the stream decoder would fail on it: an unreadable header, a frame cut
@@ -144,6 +149,7 @@ Result<std::optional<std::size_t>, WireError> plan_one_shot(ByteSpan compressed,
         if (!frame->length) return Unexpected(failed());
         pos += *frame->length;
     } while (pos < compressed.size());
+    if (total > kMaxOneShotContent && total / kTrustedRatio > compressed.size()) return std::nullopt;
     return static_cast<std::size_t>(total);
 }
 

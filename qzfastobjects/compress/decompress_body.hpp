@@ -20,8 +20,8 @@ using common::SharedBytes;
 using common::WireError;
 
 // The decompressed payload. Input whose frames all declare their content, at most 1 GiB
-// in all, is decoded in one call into a buffer of exactly that size through this thread's
-// context; anything else is streamed into a buffer that grows as output appears, to at
+// in all and no more than 8 MiB or 1024 times the input, is decoded in one call into a
+// buffer of exactly that size through this thread's context; anything else is streamed into a buffer that grows as output appears, to at
 // most 1 GiB. Neither buffer is written before the decoder writes it, so what a body costs
 // is what its frames really produce, not what they declare: a declared size is trusted
 // only as far as the frame's blocks can produce it (a frame declaring more fails before

@@ -65,10 +65,12 @@ TEST(DecompressBody, DeclaredSizesDecodeOneShotUndeclaredStream) {
         bool declare;
         std::size_t contexts;  // 1: decoded one-shot through the thread's context
     };
+    // One repeated byte: past 8 MiB such a frame declares over 1024 times its size, and its
+    // output is let appear before room is made for it.
     const Case cases[] = {
         {kMaxOneShotContent, true, 1},
-        {kMaxOneShotContent + 1, true, 1},
-        {64 << 20, true, 1},
+        {kMaxOneShotContent + 1, true, 0},
+        {64 << 20, true, 0},
         {1000, false, 0},
         {0, true, 1},
     };
@@ -139,8 +141,11 @@ TEST(DecompressBody, ConcatenatedFramesDecodeToTheirConcatenation) {
     // A skippable frame contributes nothing.
     const Bytes skippable = {0x50, 0x2A, 0x4D, 0x18, 3, 0, 0, 0, 1, 2, 3};
     EXPECT_EQ(ok(decompress_body(joined({a, skippable, b}))), text("alpha beta"));
-    // Together past what the stream decoder decodes in place: still one-shot, whole.
-    const Bytes half = repeated_byte_frame(kMaxOneShotContent / 2 + 1, 'h', true);
+    // Together past what the stream decoder decodes in place: still one-shot, whole (bytes
+    // that do not compress, so the claim is no large multiple of the input).
+    Bytes noise(kMaxOneShotContent / 2 + 1);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    const Bytes half = frame_of(noise);
     const std::size_t contexts = creations_on_fresh_thread([&] {
         const auto out = decompress_body(joined({half, half}));
         ASSERT_TRUE(out.has_value());

@@ -163,15 +163,18 @@ TEST(LyingFrames, BothRoadsRefuseWithoutMakingRoomForTheClaim) {
 
 // The bound is exact: a frame whose compressed blocks could produce what it declares gets
 // its one-shot buffer (and then fails on the junk, having written nothing to it); one block
-// fewer and it fails before. A compressed block bounds what it can produce by its size.
+// fewer and it fails before. A compressed block bounds what it can produce by its size. A
+// frame that declares over 1024 times its own size past 8 MiB gets no buffer of that size at
+// all, even where its blocks could produce it: its output would have to appear first.
 TEST(LyingFrames, OneShotBufferStaysWithinWhatTheBlocksCanProduce) {
     constexpr std::size_t kBlocks = 80;
     struct BoundCase {
         std::size_t block_size;
         std::uint64_t per_block;  // the most a compressed block of that size can produce
+        bool whole_buffer;        // whether the claim is within 1024 times the frame's size
     };
-    for (const BoundCase c : {BoundCase{1, 8192}, BoundCase{2, 8192}, BoundCase{4, 8192}, BoundCase{5, kBlockMax},
-                              BoundCase{300, kBlockMax}}) {
+    for (const BoundCase c : {BoundCase{1, 8192, true}, BoundCase{2, 8192, true}, BoundCase{4, 8192, true},
+                              BoundCase{5, kBlockMax, false}, BoundCase{300, kBlockMax, true}}) {
         const std::uint64_t declared = kBlocks * c.per_block;
         for (const std::size_t blocks : {kBlocks, kBlocks - 1}) {
             const Bytes frame = junk_compressed_frame(declared, blocks, c.block_size);
@@ -179,7 +182,7 @@ TEST(LyingFrames, OneShotBufferStaysWithinWhatTheBlocksCanProduce) {
             const auto out = decompress_body(frame);
             ASSERT_FALSE(out.has_value());
             EXPECT_EQ(out.error(), kFailed);
-            if (blocks == kBlocks) {
+            if (blocks == kBlocks && c.whole_buffer) {
                 EXPECT_GE(largest_request, declared) << c.block_size;
                 EXPECT_LT(largest_request, declared + 4096) << c.block_size;
             } else {

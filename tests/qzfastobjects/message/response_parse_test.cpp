@@ -165,5 +165,41 @@ TEST(ResponseParse, ACookieSectionCutInsideIsDamageOnceWhollyPresent) {
     expect_cut_cookie_section_is_damage<RsQzResponse>(frame, 1 + 2 + 5 + 2);
 }
 
+// Streamed response headers as a writer that takes the shortest widths makes them, each
+// followed by bodies of any length, among them headers that a short form's length could
+// hold: header-first reads the command, the header's length and a body to the end, and the
+// header alone is a complete header.
+TEST(ResponseParse, HeaderFirstReadsAHeaderWithABodyToTheEndByTheHeaderRule) {
+    const std::string commands[] = {"", "a", "ab", "abc", "abcdefgh"};
+    const std::string cookie_sections[] = {"", "80", "81 A1 6B A0"};
+    for (const bool as_bytes : {false, true}) {
+        for (const std::string& command : commands) {
+            for (const std::string& cookies : cookie_sections) {
+                const common::Bytes cookie_bytes = hex(cookies);
+                const auto kind = static_cast<std::uint8_t>(as_bytes ? 0x30 : 0x20);
+                const auto flags = static_cast<std::uint8_t>(cookies.empty() ? 0x05 : 0x0D);
+                common::Bytes header = {static_cast<std::uint8_t>(kind | flags), 0x00,
+                                        static_cast<std::uint8_t>(command.size())};
+                header.insert(header.end(), command.begin(), command.end());
+                if (!cookies.empty()) {
+                    header.insert(header.end(), {0x00, static_cast<std::uint8_t>(cookie_bytes.size())});
+                    header.insert(header.end(), cookie_bytes.begin(), cookie_bytes.end());
+                }
+                const std::string want =
+                    (as_bytes ? "bytes [" + to_hex(common::as_bytes(command)) + "]" : "str '" + command + "'") +
+                    " cookies=" + (cookies.empty() ? "-" : "[" + cookies + "]") + " body=empty v0 | to-end @" +
+                    std::to_string(header.size());
+                const std::string what = to_hex(header);
+                EXPECT_EQ(describe(RsQzResponse::deserialize_header(header)), want) << what;
+                for (const std::size_t body : {0, 1, 2, 3, 8, 40}) {
+                    common::Bytes frame = header;
+                    for (std::size_t i = 0; i < body; ++i) frame.push_back(static_cast<std::uint8_t>(i + 1));
+                    EXPECT_EQ(describe(RsQzResponse::deserialize_header(frame)), want) << what << " + " << body;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qzfastobjects::message
