@@ -139,9 +139,13 @@ private:
         return put(p + n);
     }
 
+    // An ASCII text is its own UTF-8, read where it lies; only any other is asked of the
+    // interpreter, and a large one is kept from leaving a UTF-8 copy attached to it.
     [[gnu::always_inline]] Outcome str(PyObject* text, std::size_t depth) {
-        if (StrUtf8::is_large(text)) [[unlikely]] return large_str(text, depth);
         Py_ssize_t size = 0;
+        if (const char* ascii = glue::ascii_in_place(text, size)) [[likely]]
+            return bytes_with_header(wire::kStrForms, ascii, size);
+        if (StrUtf8::is_large(text)) [[unlikely]] return large_str(text, depth);
         const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
         if (!utf8) return not_utf8(text, depth);
         return bytes_with_header(wire::kStrForms, utf8, size);
