@@ -269,8 +269,14 @@ private:
     // The items are read in place where the interpreter allows (glue::list_items), and read
     // again after Python code ran, which may have moved them or shortened the list: before
     // each item the bound is the smaller of the length at the start and the length now. A
-    // long list's items outgrow the caches: each is asked for a few items ahead of its turn.
-    static constexpr Py_ssize_t kFetchAhead = 12;
+    // long list's items outgrow the caches: each is asked for far enough ahead of its turn
+    // to arrive from memory in time (32 items of a few nanoseconds each), its first two
+    // cache lines, since a short str's characters begin 40 bytes in.
+    static constexpr Py_ssize_t kFetchAhead = 32;
+    static void fetch_ahead(PyObject* item) {
+        __builtin_prefetch(item);
+        __builtin_prefetch(reinterpret_cast<const char*>(item) + 56);
+    }
     Outcome list_items(PyObject* list, Py_ssize_t count, std::size_t header_at, std::size_t depth) {
         std::uint64_t runs = python_runs_;
         PyObject** items = glue::list_items(list);
@@ -282,7 +288,7 @@ private:
                 items = glue::list_items(list);
             }
             if (i >= bound) break;
-            if (items && i + kFetchAhead < bound) __builtin_prefetch(items[i + kFetchAhead]);
+            if (items && i + kFetchAhead < bound) fetch_ahead(items[i + kFetchAhead]);
             PyObject* item = items ? items[i] : PyList_GetItem(list, i);
             Outcome r = value(item, depth + 1);
             if (r == Outcome::Refused) [[unlikely]] return list_refused(list, count, i, header_at, depth);
@@ -300,8 +306,10 @@ private:
         PyObject** items = glue::tuple_items(tuple);  // a tuple's items never move
         Outcome r = Outcome::Encoded;
         Py_ssize_t i = 0;
-        for (; i < count && r == Outcome::Encoded; ++i)
+        for (; i < count && r == Outcome::Encoded; ++i) {
+            if (items && i + kFetchAhead < count) fetch_ahead(items[i + kFetchAhead]);
             r = value(items ? items[i] : PyTuple_GetItem(tuple, i), depth + 1);
+        }
         if (r == Outcome::Refused) r = tuple_refused(tuple, i - 1, header_at, depth);
         leave(depth);
         return r;
