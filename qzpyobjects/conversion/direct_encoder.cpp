@@ -277,10 +277,43 @@ private:
         __builtin_prefetch(item);
         __builtin_prefetch(reinterpret_cast<const char*>(item) + 56);
     }
+    // A run of exact ints read in 64 bits, a long list's most common items, written with the
+    // output's end held in hand: the general road reloads it after each store, since a byte
+    // store may alias anything. Room for the run is claimed once; no Python code runs. The
+    // index of the first item not written.
+    static constexpr Py_ssize_t kIntRun = 256;
+    [[gnu::noinline]] Py_ssize_t int_run(PyObject** items, Py_ssize_t i, Py_ssize_t bound) {
+        const Py_ssize_t end = std::min(bound, i + kIntRun);
+        std::uint8_t* at = out_.claim(wire::kMaxHeader * static_cast<std::size_t>(end - i));
+        for (; i < end; ++i) {
+            if (i + kFetchAhead < bound) fetch_ahead(items[i + kFetchAhead]);
+            PyObject* item = items[i];
+            std::uint64_t bits = 0;
+            if (Py_TYPE(item) != &PyLong_Type) break;
+            const glue::IntRead read = glue::int_value(item, bits);
+            if (read == glue::IntRead::NotRead) break;
+            at = read == glue::IntRead::Signed ? put_int_flat(at, static_cast<std::int64_t>(bits))
+                                               : put_uint_flat(at, bits);
+        }
+        out_.commit(at);
+        return i;
+    }
+
+    // The ints a list begins with, in runs; where the general road takes over.
+    Py_ssize_t ints_first(PyObject** items, Py_ssize_t count) {
+        Py_ssize_t i = 0;
+        while (i < count && Py_TYPE(items[i]) == &PyLong_Type) {
+            const Py_ssize_t next = int_run(items, i, count);
+            if (next == i) break;
+            i = next;
+        }
+        return i;
+    }
+
     Outcome list_items(PyObject* list, Py_ssize_t count, std::size_t header_at, std::size_t depth) {
         std::uint64_t runs = python_runs_;
         PyObject** items = glue::list_items(list);
-        Py_ssize_t bound = count, i = 0;
+        Py_ssize_t bound = count, i = items ? ints_first(items, count) : 0;
         for (;; ++i) {
             if (runs != python_runs_) {  // only Python code can change the list under us
                 runs = python_runs_;
