@@ -442,11 +442,11 @@ private:
     // A pair's key was refused: its value is converted, the pair to be completed by the dict.
     // The value is still held by the caller, or no code ran since the dict lent it.
     [[gnu::noinline]] Outcome key_refused(PyObject* val, std::size_t depth) {
-        refused_key_ = std::move(refusal_.value);
         hold_path(depth);
         Ref hold = Ref::borrow(val);
         ser::Value converted;
         if (!py_to_value(val, depth, converted)) return Outcome::Failed;
+        refused_key_ = std::move(refusal_.value);
         refusal_.value = std::move(converted);
         return Outcome::Refused;
     }

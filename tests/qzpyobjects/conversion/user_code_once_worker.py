@@ -69,6 +69,8 @@ VALUES = [
     ("depth in a tuple", lambda: (S("x"), {S("k"): nested(510)}, S("y")), {"__str__": 3}),
     ("depth of an empty dict", lambda: [S("a"), nested(511, {}), S("b")], {"__str__": 2}),
     ("depth, then an unsupported type", lambda: [S("a"), nested(511), S("b"), object()], {"__str__": 2}),
+    ("depth in a key, its value unsupported", lambda: {S("a"): 1, nested(511, make=tuple): object(), S("b"): 2},
+     {"__str__": 1}),
     ("an unsupported type, then depth", lambda: [S("a"), object(), nested(511)], {"__str__": 1}),
     ("nothing refused", lambda: [S("a"), {S("b"): I(2**70)}, when(), nested(510)],
      {"__str__": 2, "bit_length": 1, "to_bytes": 1, "replace": 1}),
