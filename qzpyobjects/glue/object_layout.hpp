@@ -219,6 +219,8 @@ namespace layout {
 // follow the hash in one unsigned int: interned (2 bits), kind (3), compact (1), ascii (1).
 // A str both compact and ASCII (PyUnicode_IS_COMPACT_ASCII) keeps its characters right
 // after that struct (_PyUnicode_COMPACT_DATA), and ASCII characters are their own UTF-8.
+// On 3.14 this read was not checked against that version's header here: the import-time
+// check, which asks PyUnicode_AsUTF8AndSize for the same pointer, is what turns it on.
 struct AsciiStr {
     PyObject head;
     Py_ssize_t length;
