@@ -273,6 +273,10 @@ private:
     // to arrive from memory in time (32 items of a few nanoseconds each), its first two
     // cache lines, since a short str's characters begin 40 bytes in.
     static constexpr Py_ssize_t kFetchAhead = 32;
+    // Below kFetchFrom items a list's items fit the caches, and asking for them is only
+    // more work: where a loop over `count` items stops asking.
+    static constexpr Py_ssize_t kFetchFrom = Py_ssize_t{1} << 14;
+    static Py_ssize_t fetch_limit(Py_ssize_t count) { return count >= kFetchFrom ? count - kFetchAhead : 0; }
     static void fetch_ahead(PyObject* item) {
         __builtin_prefetch(item);
         __builtin_prefetch(reinterpret_cast<const char*>(item) + 56);
@@ -283,10 +287,10 @@ private:
     // index of the first item not written.
     static constexpr Py_ssize_t kIntRun = 256;
     [[gnu::noinline]] Py_ssize_t int_run(PyObject** items, Py_ssize_t i, Py_ssize_t bound) {
-        const Py_ssize_t end = std::min(bound, i + kIntRun);
+        const Py_ssize_t end = std::min(bound, i + kIntRun), fetch_until = fetch_limit(bound);
         std::uint8_t* at = out_.claim(wire::kMaxHeader * static_cast<std::size_t>(end - i));
         for (; i < end; ++i) {
-            if (i + kFetchAhead < bound) fetch_ahead(items[i + kFetchAhead]);
+            if (i < fetch_until) fetch_ahead(items[i + kFetchAhead]);
             PyObject* item = items[i];
             std::uint64_t bits = 0;
             if (Py_TYPE(item) != &PyLong_Type) break;
@@ -314,14 +318,16 @@ private:
         std::uint64_t runs = python_runs_;
         PyObject** items = glue::list_items(list);
         Py_ssize_t bound = count, i = items ? ints_first(items, count) : 0;
+        Py_ssize_t fetch_until = fetch_limit(count);
         for (;; ++i) {
             if (runs != python_runs_) {  // only Python code can change the list under us
                 runs = python_runs_;
                 bound = std::min(count, PyList_Size(list));
                 items = glue::list_items(list);
+                fetch_until = std::min(fetch_until, bound - kFetchAhead);
             }
             if (i >= bound) break;
-            if (items && i + kFetchAhead < bound) fetch_ahead(items[i + kFetchAhead]);
+            if (items && i < fetch_until) fetch_ahead(items[i + kFetchAhead]);
             PyObject* item = items ? items[i] : PyList_GetItem(list, i);
             Outcome r = value(item, depth + 1);
             if (r == Outcome::Refused) [[unlikely]] return list_refused(list, count, i, header_at, depth);
@@ -339,8 +345,9 @@ private:
         PyObject** items = glue::tuple_items(tuple);  // a tuple's items never move
         Outcome r = Outcome::Encoded;
         Py_ssize_t i = 0;
+        const Py_ssize_t fetch_until = fetch_limit(count);
         for (; i < count && r == Outcome::Encoded; ++i) {
-            if (items && i + kFetchAhead < count) fetch_ahead(items[i + kFetchAhead]);
+            if (items && i < fetch_until) fetch_ahead(items[i + kFetchAhead]);
             r = value(items ? items[i] : PyTuple_GetItem(tuple, i), depth + 1);
         }
         if (r == Outcome::Refused) r = tuple_refused(tuple, i - 1, header_at, depth);
