@@ -281,10 +281,11 @@ private:
         __builtin_prefetch(item);
         __builtin_prefetch(reinterpret_cast<const char*>(item) + 56);
     }
-    // A run of exact ints read in 64 bits, a long list's most common items, written with the
-    // output's end held in hand: the general road reloads it after each store, since a byte
-    // store may alias anything. Room for the run is claimed once; no Python code runs. The
-    // index of the first item not written.
+    // Up to kIntRun exact ints read in 64 bits, written with the output's end held in hand:
+    // the general road reloads it after each store, since a byte store may alias anything.
+    // Room for the run is claimed once; no Python code runs. The index of the first item not
+    // written. Only a list that begins with ints takes it (ints_first): checking every item
+    // for the start of a run cost lists of mixed items more than runs save.
     static constexpr Py_ssize_t kIntRun = 256;
     [[gnu::noinline]] Py_ssize_t int_run(PyObject** items, Py_ssize_t i, Py_ssize_t bound) {
         const Py_ssize_t end = std::min(bound, i + kIntRun), fetch_until = fetch_limit(bound);
