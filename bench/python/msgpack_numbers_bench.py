@@ -8,9 +8,12 @@ Each list holds 10,000 seeded random numbers of one kind. Rounds are interleaved
 msgpack_bench.py; the ratio is our encode time over pickle's (lower is better), beside
 its goal. The last rows time encode alone on 1,000,000 and on 10,000 items of the same
 kind, interleaved, and print the cost per item of the large list over the small one's:
-above 1 means a large output costs more per item than a small one.
+above 1 means a large output costs more per item than a small one. The final rows time the
+lists the fastest MessagePack codec is compared on, at 10,000 and 1,000,000 items, against
+pickle: a large list should cost no more against pickle than a small one.
 """
 import argparse
+import pickle
 import random
 import sys
 
@@ -52,12 +55,34 @@ SCALED = [
 ]
 SCALED_GOAL = 1.3
 
+# name, how an item is made, encode goal against pickle at 1 M items (the fastest
+# MessagePack codec's, measured in the same rounds where it was installed)
+LISTS = [
+    ("ints<2^20", lambda rng, _: rng.randrange(1 << 20), 0.41),
+    ("item strs", lambda rng, _: f"item-{rng.randrange(10 ** 6):06d}", 0.05),
+]
+
 
 def per_item_growth(make, rounds):
     small, large = seeded(7, make), seeded(7, make, LARGE)
     best = interleaved({"small": (lambda: qz.msgpack_encode(small), 50),
                         "large": (lambda: qz.msgpack_encode(large), 1)}, rounds, msgpack_bench.clock)
     return (best["large"] / LARGE) / (best["small"] / COUNT)
+
+
+def against_pickle(make, count, rounds):
+    """Encode time over pickle's. The two swap places every round: pickling a large list of
+    strs fills and frees a memo of every item, which leaves the caches cold for whatever runs
+    right after it, so neither always follows the other."""
+    doc = seeded(11, make, count)
+    calls = max(1, 1_000_000 // count)
+    cases = [("qz", (lambda: qz.msgpack_encode(doc), calls)),
+             ("pickle", (lambda: pickle.dumps(doc, protocol=5), calls))]
+    best = {}
+    for round_ in range(rounds):
+        timed = interleaved(dict(cases if round_ % 2 == 0 else cases[::-1]), 1, msgpack_bench.clock)
+        best = {name: min(best.get(name, float("inf")), seconds) for name, seconds in timed.items()}
+    return best["qz"] / best["pickle"]
 
 
 def main():
@@ -79,6 +104,12 @@ def main():
         if args.only and name not in args.only:
             continue
         print(f"{name:<10} {per_item_growth(make, args.rounds):>6.2f}", flush=True)
+    print(f"encode / pickle at {COUNT:,} and {LARGE:,} items (goal at {LARGE:,})")
+    for name, make, goal in LISTS:
+        if args.only and name not in args.only:
+            continue
+        small, large = against_pickle(make, COUNT, args.rounds), against_pickle(make, LARGE, args.rounds)
+        print(f"{name:<10} {small:>6.3f} {large:>6.3f} {goal:>5.2f}", flush=True)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "qzfastobjects/body/value_payload.hpp"
 
+#include <atomic>
 #include <cstring>
 
 #include "qzfastobjects/serialization/decoder.hpp"
@@ -16,13 +17,8 @@ using namespace serialization::wire::marker;
 constexpr std::uint8_t kEmptyArray = kFixArray;
 constexpr std::uint8_t kEmptyMap = kFixMap;
 
-// The module's two-step copy sends on no bytes as they came: tests hold the kept bytes of
-// the module to what decoding and encoding make of them.
-#ifdef QZ_MSGPACK_TWO_STEP
-constexpr bool kEncodeEveryValueRead = true;
-#else
-constexpr bool kEncodeEveryValueRead = false;
-#endif
+// Set once, as the binding loads, before any body is read.
+std::atomic<ReceivedValues> received_values{ReceivedValues::AsReceived};
 
 const SharedBytes& packed_nil() {
     static const SharedBytes nil(Bytes{kNil});
@@ -30,6 +26,8 @@ const SharedBytes& packed_nil() {
 }
 
 }  // namespace
+
+void keep_received_values(ReceivedValues policy) { received_values.store(policy, std::memory_order_relaxed); }
 
 WireError bad_msgpack_payload() { return WireError::invalid(common::kBadMsgpackPayload); }
 
@@ -66,7 +64,8 @@ Result<PackedValue, WireError> PackedValue::checked(SharedBytes payload) {
 
 std::optional<PackedValue> PackedValue::settled(SharedBytes payload, ReadVerdict verdict) {
     if (verdict == ReadVerdict::Failed) return std::nullopt;
-    if (verdict == ReadVerdict::EncoderForm && !kEncodeEveryValueRead) return trusted(std::move(payload));
+    const bool as_received = received_values.load(std::memory_order_relaxed) == ReceivedValues::AsReceived;
+    if (verdict == ReadVerdict::EncoderForm && as_received) return trusted(std::move(payload));
     auto value = serialization::decode_value_exact(payload, false);
     if (!value) return std::nullopt;
     return PackedValue(*value);

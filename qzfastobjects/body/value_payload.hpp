@@ -72,6 +72,14 @@ private:
 
 WireError bad_msgpack_payload();
 
+// What a body keeps of a value read from the wire already as the encoder writes it: the
+// bytes as they came, or the encoder's bytes of the value decoded. The binding's two-step
+// copy, the reference its direct roads are held to, asks for EncodedAnew as it loads, so that
+// what it sends on is what its encoder makes of each value, never the bytes the check let
+// through.
+enum class ReceivedValues { AsReceived, EncodedAnew };
+void keep_received_values(ReceivedValues policy);
+
 // The core's own reading of a received value, for holders that read none themselves: one
 // pass of the form tee that builds nothing.
 ReadVerdict checked_verdict(ByteSpan payload);

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "qzfastobjects/common/short_copy.hpp"
+#include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/ext_code.hpp"
 #include "qzfastobjects/serialization/scratch_buffer.hpp"
@@ -27,14 +29,22 @@ namespace {
 namespace ser = qzfastobjects::serialization;
 namespace wire = ser::wire;
 using glue::Ref;
-using Outcome = DirectOutcome;
+using Outcome = Encoding;
 
 using qzfastobjects::common::copy_bytes;
+
+// The encoder's bytes of values built by the conversion decode to those values again.
+constexpr ser::DecodeOptions kAsWritten{.raw_str = false, .ext_as_bin = false};
 
 // Containers are walked through borrowed references: nothing can drop them while no Python
 // code runs, and only generic() runs any. So the containers being walked are kept on a path
 // and referenced only when generic() is about to run code; each walk notices from a counter
 // that code ran, and checks its container again as the converter does.
+//
+// A value the encoder refuses answers Refused with refusal_ holding the error and its Value,
+// and the buffer as it was before that value. Each container it lies in then builds its own
+// Value from its items written so far (decoded back), the refused one and the rest
+// converted, and answers Refused in turn: the conversion runs once over every value.
 class DirectEncoder {
 public:
     // The buffer is borrowed for the walk and held as a member, one indirection closer.
@@ -47,6 +57,7 @@ public:
     DirectEncoder& operator=(const DirectEncoder&) = delete;
 
     ser::ScratchBuffer& buffer() { return out_; }
+    Refusal& refusal() { return refusal_; }
 
     // Exact types in the order they occur most; the depth is checked where a container
     // opens, since only containers add depth. Scalars are written in line at each call site;
@@ -67,9 +78,15 @@ public:
     }
 
 private:
+    Outcome refuse(ser::MsgpackError error, ser::Value value) {
+        refusal_.error = error;
+        refusal_.value = std::move(value);
+        return Outcome::Refused;
+    }
+
     Outcome put(std::uint8_t* end) {
         out_.commit(end);
-        return Outcome::Done;
+        return Outcome::Encoded;
     }
 
     Outcome real(double number) { return put(wire::put_float(out_.claim(wire::kFloatSize), number)); }
@@ -114,16 +131,21 @@ private:
             case WideInt::Big: break;
         }
         unsigned_run_ = 0;
-        if (wide.minimal.size() > wire::kMaxWireLength) return Outcome::StepAside;
+        if (wide.minimal.size() > wire::kMaxWireLength)
+            return refuse(ser::MsgpackError::InvalidValue, ser::BigInt{ser::Bytes(wide.minimal.begin(), wide.minimal.end())});
         const auto n = static_cast<std::uint32_t>(wide.minimal.size());
         std::uint8_t* p = wire::put_ext_header(out_.claim(wire::kMaxHeader + n), ser::ext_code::kBigInt, n);
         std::memcpy(p, wide.minimal.data(), n);
         return put(p + n);
     }
 
+    // An ASCII text is its own UTF-8, read where it lies; only any other is asked of the
+    // interpreter, and a large one is kept from leaving a UTF-8 copy attached to it.
     [[gnu::always_inline]] Outcome str(PyObject* text, std::size_t depth) {
-        if (StrUtf8::is_large(text)) [[unlikely]] return large_str(text, depth);
         Py_ssize_t size = 0;
+        if (const char* ascii = glue::ascii_in_place(text, size)) [[likely]]
+            return bytes_with_header(wire::kStrForms, ascii, size);
+        if (StrUtf8::is_large(text)) [[unlikely]] return large_str(text, depth);
         const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size);
         if (!utf8) return not_utf8(text, depth);
         return bytes_with_header(wire::kStrForms, utf8, size);
@@ -158,16 +180,17 @@ private:
                         static_cast<std::size_t>(PyBytes_Size(utf8.get())));
         }
         const std::size_t n = out_.size() - start - kWidest;
+        std::uint8_t* base = out_.data() + start;
         if (n > wire::kMaxWireLength) {
+            ser::Str refused{std::string(reinterpret_cast<const char*>(base + kWidest), n)};
             out_.truncate(start);
-            return Outcome::StepAside;
+            return refuse(ser::MsgpackError::InvalidValue, std::move(refused));
         }
         const std::size_t header = wire::length_size(wire::kStrForms, n);
-        std::uint8_t* base = out_.data() + start;
         if (header != kWidest) std::memmove(base + header, base + kWidest, n);
         wire::put_length(base, wire::kStrForms, static_cast<std::uint32_t>(n));
         out_.truncate(start + header + n);
-        return Outcome::Done;
+        return Outcome::Encoded;
     }
 
     // Lone surrogates: the general road knows their repair (and raises anything else).
@@ -181,24 +204,40 @@ private:
     [[gnu::always_inline]] Outcome bytes_with_header(const wire::LengthForms& forms, const char* data,
                                                      Py_ssize_t size) {
         auto n = static_cast<std::size_t>(size);
-        if (n > wire::kMaxWireLength) return Outcome::StepAside;
+        if (n > wire::kMaxWireLength) [[unlikely]] return too_long(forms, data, n);
         std::uint8_t* p = wire::put_length(out_.claim(wire::kMaxHeader + n), forms, static_cast<std::uint32_t>(n));
         copy_bytes(p, data, n);
         return put(p + n);
     }
 
-    Outcome open(const wire::LengthForms& forms, Py_ssize_t count, std::size_t depth) {
+    [[gnu::noinline]] Outcome too_long(const wire::LengthForms& forms, const char* data, std::size_t n) {
+        if (&forms == &wire::kBinForms)
+            return refuse(ser::MsgpackError::InvalidValue, ser::Bin{ser::Bytes(data, data + n)});
+        return refuse(ser::MsgpackError::InvalidValue, ser::Str{std::string(data, n)});
+    }
+
+    Outcome open(PyObject* container, const wire::LengthForms& forms, Py_ssize_t count, std::size_t depth) {
         if (depth >= kMaxConvertDepth || static_cast<std::size_t>(count) > wire::kMaxWireLength) [[unlikely]]
-            return open_at_a_limit(forms, count, depth);
+            return open_at_a_limit(container, forms, count, depth);
         return put(wire::put_length(out_.claim(wire::kMaxHeader), forms, static_cast<std::uint32_t>(count)));
     }
 
     // A container's items are encoded one level down. The encoder refuses a container at
     // depth 512, but the converter refuses its first item first, so only an empty one there
-    // is the encoder's to refuse.
-    [[gnu::noinline]] Outcome open_at_a_limit(const wire::LengthForms& forms, Py_ssize_t count, std::size_t depth) {
-        if (depth >= ser::kMaxEncodeDepth && count == 0) return Outcome::StepAside;
-        if (static_cast<std::size_t>(count) > wire::kMaxWireLength) return Outcome::StepAside;
+    // is the encoder's to refuse. One too long for a header is refused once converted.
+    [[gnu::noinline]] Outcome open_at_a_limit(PyObject* container, const wire::LengthForms& forms, Py_ssize_t count,
+                                              std::size_t depth) {
+        if (depth >= ser::kMaxEncodeDepth && count == 0) {
+            if (&forms == &wire::kMapForms) return refuse(ser::MsgpackError::RecursionLimit, ser::Map{});
+            return refuse(ser::MsgpackError::RecursionLimit, ser::Array{});
+        }
+        if (static_cast<std::size_t>(count) > wire::kMaxWireLength) {
+            hold_path(depth);
+            Ref hold = Ref::borrow(container);
+            ser::Value converted;
+            if (!py_to_value(container, depth, converted)) return Outcome::Failed;
+            return refuse(ser::MsgpackError::InvalidValue, std::move(converted));
+        }
         if (count != 0 && depth >= kMaxConvertDepth) {
             PyErr_SetString(PyExc_ValueError, "recursion limit exceeded");
             return Outcome::Failed;
@@ -220,7 +259,7 @@ private:
     [[gnu::noinline]] Outcome list(PyObject* list, std::size_t depth) {
         Py_ssize_t count = PyList_Size(list);
         std::size_t header_at = out_.size();
-        if (Outcome header = open(wire::kArrayForms, count, depth); header != Outcome::Done) return header;
+        if (Outcome header = open(list, wire::kArrayForms, count, depth); header != Outcome::Encoded) return header;
         enter(list, depth);
         Outcome r = list_items(list, count, header_at, depth);
         leave(depth);
@@ -230,64 +269,194 @@ private:
     // The items are read in place where the interpreter allows (glue::list_items), and read
     // again after Python code ran, which may have moved them or shortened the list: before
     // each item the bound is the smaller of the length at the start and the length now. A
-    // long list's items outgrow the caches: each is asked for a few items ahead of its turn.
-    static constexpr Py_ssize_t kFetchAhead = 12;
+    // long list's items outgrow the caches: each is asked for far enough ahead of its turn
+    // to arrive from memory in time (32 items of a few nanoseconds each), its first two
+    // cache lines, since a short str's characters begin 40 bytes in.
+    static constexpr Py_ssize_t kFetchAhead = 32;
+    // Below kFetchFrom items a list's items fit the caches, and asking for them is only
+    // more work: where a loop over `count` items stops asking.
+    static constexpr Py_ssize_t kFetchFrom = Py_ssize_t{1} << 14;
+    static Py_ssize_t fetch_limit(Py_ssize_t count) { return count >= kFetchFrom ? count - kFetchAhead : 0; }
+    static void fetch_ahead(PyObject* item) {
+        __builtin_prefetch(item);
+        __builtin_prefetch(reinterpret_cast<const char*>(item) + 56);
+    }
+    // Up to kIntRun exact ints read in 64 bits, written with the output's end held in hand:
+    // the general road reloads it after each store, since a byte store may alias anything.
+    // Room for the run is claimed once; no Python code runs. The index of the first item not
+    // written. Only a list that begins with ints takes it (ints_first): checking every item
+    // for the start of a run cost lists of mixed items more than runs save.
+    static constexpr Py_ssize_t kIntRun = 256;
+    [[gnu::noinline]] Py_ssize_t int_run(PyObject** items, Py_ssize_t i, Py_ssize_t bound) {
+        const Py_ssize_t end = std::min(bound, i + kIntRun), fetch_until = fetch_limit(bound);
+        std::uint8_t* at = out_.claim(wire::kMaxHeader * static_cast<std::size_t>(end - i));
+        for (; i < end; ++i) {
+            if (i < fetch_until) fetch_ahead(items[i + kFetchAhead]);
+            PyObject* item = items[i];
+            std::uint64_t bits = 0;
+            if (Py_TYPE(item) != &PyLong_Type) break;
+            const glue::IntRead read = glue::int_value(item, bits);
+            if (read == glue::IntRead::NotRead) break;
+            at = read == glue::IntRead::Signed ? put_int_flat(at, static_cast<std::int64_t>(bits))
+                                               : put_uint_flat(at, bits);
+        }
+        out_.commit(at);
+        return i;
+    }
+
+    // The ints a list begins with, in runs; where the general road takes over.
+    Py_ssize_t ints_first(PyObject** items, Py_ssize_t count) {
+        Py_ssize_t i = 0;
+        while (i < count && Py_TYPE(items[i]) == &PyLong_Type) {
+            const Py_ssize_t next = int_run(items, i, count);
+            if (next == i) break;
+            i = next;
+        }
+        return i;
+    }
+
     Outcome list_items(PyObject* list, Py_ssize_t count, std::size_t header_at, std::size_t depth) {
         std::uint64_t runs = python_runs_;
         PyObject** items = glue::list_items(list);
-        Py_ssize_t bound = count, i = 0;
+        Py_ssize_t bound = count, i = items ? ints_first(items, count) : 0;
+        Py_ssize_t fetch_until = fetch_limit(count);
         for (;; ++i) {
             if (runs != python_runs_) {  // only Python code can change the list under us
                 runs = python_runs_;
                 bound = std::min(count, PyList_Size(list));
                 items = glue::list_items(list);
+                fetch_until = std::min(fetch_until, bound - kFetchAhead);
             }
             if (i >= bound) break;
-            if (items && i + kFetchAhead < bound) __builtin_prefetch(items[i + kFetchAhead]);
+            if (items && i < fetch_until) fetch_ahead(items[i + kFetchAhead]);
             PyObject* item = items ? items[i] : PyList_GetItem(list, i);
-            if (Outcome r = value(item, depth + 1); r != Outcome::Done) return r;
+            Outcome r = value(item, depth + 1);
+            if (r == Outcome::Refused) [[unlikely]] return list_refused(list, count, i, header_at, depth);
+            if (r != Outcome::Encoded) return r;
         }
         if (i < count) shrink_header(header_at, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(i));
-        return Outcome::Done;
+        return Outcome::Encoded;
     }
 
     [[gnu::noinline]] Outcome tuple(PyObject* tuple, std::size_t depth) {
         Py_ssize_t count = PyTuple_Size(tuple);
-        if (Outcome header = open(wire::kArrayForms, count, depth); header != Outcome::Done) return header;
+        std::size_t header_at = out_.size();
+        if (Outcome header = open(tuple, wire::kArrayForms, count, depth); header != Outcome::Encoded) return header;
         enter(tuple, depth);
         PyObject** items = glue::tuple_items(tuple);  // a tuple's items never move
-        Outcome r = Outcome::Done;
-        for (Py_ssize_t i = 0; i < count && r == Outcome::Done; ++i)
+        Outcome r = Outcome::Encoded;
+        Py_ssize_t i = 0;
+        const Py_ssize_t fetch_until = fetch_limit(count);
+        for (; i < count && r == Outcome::Encoded; ++i) {
+            if (items && i < fetch_until) fetch_ahead(items[i + kFetchAhead]);
             r = value(items ? items[i] : PyTuple_GetItem(tuple, i), depth + 1);
+        }
+        if (r == Outcome::Refused) r = tuple_refused(tuple, i - 1, header_at, depth);
         leave(depth);
         return r;
     }
 
+    // The items written since `from`, decoded back into the Values they were encoded from.
+    void decode_written(std::size_t from, ser::Array& into) {
+        const std::size_t end = out_.size();
+        for (std::size_t at = from; at < end;) {
+            auto item = ser::decode_value(out_.data(), end, at, kAsWritten);
+            if (!item) glue::panic("the encoder's own bytes did not decode");
+            into.push_back(std::move(*item));
+        }
+    }
+
+    std::size_t items_start(const wire::LengthForms& forms, std::size_t header_at) const {
+        return header_at + wire::length_header_size(forms, out_.data()[header_at]);
+    }
+
+    // Item `i` of a list was refused: the list's Value, its other items converted from here
+    // on as the conversion would.
+    [[gnu::noinline]] Outcome list_refused(PyObject* list, Py_ssize_t count, Py_ssize_t i, std::size_t header_at,
+                                           std::size_t depth) {
+        ser::Array items;
+        items.reserve(static_cast<std::size_t>(count));
+        decode_written(items_start(wire::kArrayForms, header_at), items);
+        items.push_back(std::move(refusal_.value));
+        out_.truncate(header_at);
+        hold_path(depth + 1);
+        if (!list_rest_to_value(list, i + 1, count, depth, items)) return Outcome::Failed;
+        refusal_.value = std::move(items);
+        return Outcome::Refused;
+    }
+
+    [[gnu::noinline]] Outcome tuple_refused(PyObject* tuple, Py_ssize_t i, std::size_t header_at, std::size_t depth) {
+        ser::Array items;
+        items.reserve(static_cast<std::size_t>(PyTuple_Size(tuple)));
+        decode_written(items_start(wire::kArrayForms, header_at), items);
+        items.push_back(std::move(refusal_.value));
+        out_.truncate(header_at);
+        hold_path(depth + 1);
+        if (!tuple_rest_to_value(tuple, i + 1, depth, items)) return Outcome::Failed;
+        refusal_.value = std::move(items);
+        return Outcome::Refused;
+    }
+
     [[gnu::noinline]] Outcome dict(PyObject* dict, std::size_t depth) {
         Py_ssize_t count = PyDict_Size(dict);
-        if (Outcome header = open(wire::kMapForms, count, depth); header != Outcome::Done) return header;
+        std::size_t header_at = out_.size();
+        if (Outcome header = open(dict, wire::kMapForms, count, depth); header != Outcome::Encoded) return header;
         enter(dict, depth);
-        Outcome r = dict_items(dict, count, depth);
+        Outcome r = dict_items(dict, count, header_at, depth);
         leave(depth);
         return r;
     }
 
     // glue::walk_dict's walk on borrowed entries, its size check made only after Python code
     // ran: nothing else can change the dict.
-    Outcome dict_items(PyObject* dict, Py_ssize_t count, std::size_t depth) {
+    Outcome dict_items(PyObject* dict, Py_ssize_t count, std::size_t header_at, std::size_t depth) {
         Py_ssize_t pos = 0, fetched = 0;
         PyObject *key, *val;
         std::uint64_t runs = python_runs_;
         while (PyDict_Next(dict, &pos, &key, &val)) {
             if (++fetched > count) glue::panic(glue::kDictKeysChanged);
-            if (Outcome r = pair(key, val, depth + 1); r != Outcome::Done) return r;
+            Outcome r = pair(key, val, depth + 1);
+            if (r == Outcome::Refused) [[unlikely]] return dict_refused(dict, glue::DictPlace{count, pos, fetched}, header_at, depth);
+            if (r != Outcome::Encoded) return r;
             if (runs != python_runs_) {  // only Python code can change the dict under us
                 runs = python_runs_;
                 if (PyDict_Size(dict) != count) glue::panic(glue::kDictChangedSize);
             }
         }
         if (fetched != count) glue::panic(glue::kDictKeysChanged);  // the header promised `count` pairs
-        return Outcome::Done;
+        return Outcome::Encoded;
+    }
+
+    // A key or a value of the pair fetched last was refused: the dict's Value, its other
+    // entries converted from `place` on as the conversion would.
+    [[gnu::noinline]] Outcome dict_refused(PyObject* dict, glue::DictPlace place, std::size_t header_at,
+                                           std::size_t depth) {
+        ser::Array written;
+        decode_written(items_start(wire::kMapForms, header_at), written);
+        out_.truncate(header_at);
+        ser::Map pairs;
+        pairs.reserve(static_cast<std::size_t>(place.size));
+        for (std::size_t k = 0; k + 1 < written.size(); k += 2)
+            pairs.emplace_back(std::move(written[k]), std::move(written[k + 1]));
+        if (refused_key_) pairs.emplace_back(std::move(*refused_key_), std::move(refusal_.value));
+        else pairs.emplace_back(std::move(written.back()), std::move(refusal_.value));
+        refused_key_.reset();
+        hold_path(depth + 1);
+        if (!dict_rest_to_value(dict, place, depth, pairs)) return Outcome::Failed;
+        refusal_.value = std::move(pairs);
+        return Outcome::Refused;
+    }
+
+    // A pair's key was refused: its value is converted, the pair to be completed by the dict.
+    // The value is still held by the caller, or no code ran since the dict lent it.
+    [[gnu::noinline]] Outcome key_refused(PyObject* val, std::size_t depth) {
+        hold_path(depth);
+        Ref hold = Ref::borrow(val);
+        ser::Value converted;
+        if (!py_to_value(val, depth, converted)) return Outcome::Failed;
+        refused_key_ = std::move(refusal_.value);
+        refusal_.value = std::move(converted);
+        return Outcome::Refused;
     }
 
     // Keys repeat across dicts and across calls: their encoded form is kept (KeyForms).
@@ -304,20 +473,19 @@ private:
         std::size_t at = out_.size();
         Outcome r = str(key, depth);
         std::size_t size = out_.size() - at;
-        if (r == Outcome::Done && size <= KeyForms::kMaxEncoded) keys_->remember(key, out_.data() + at, size);
+        if (r == Outcome::Encoded && size <= KeyForms::kMaxEncoded) keys_->remember(key, out_.data() + at, size);
         return r;
     }
 
     Outcome pair(PyObject* key, PyObject* val, std::size_t depth) {
-        if (Py_TYPE(key) == &PyUnicode_Type) {
-            Outcome r = str_key(key, depth);
-            return r == Outcome::Done ? value(val, depth) : r;
-        }
-        if (glue::is_inert(key)) {
-            Outcome r = value(key, depth);
-            return r == Outcome::Done ? value(val, depth) : r;
-        }
+        if (Py_TYPE(key) == &PyUnicode_Type) return value_after(str_key(key, depth), val, depth);
+        if (glue::is_inert(key)) return value_after(value(key, depth), val, depth);
         return held_pair(key, val, depth);
+    }
+
+    Outcome value_after(Outcome key, PyObject* val, std::size_t depth) {
+        if (key == Outcome::Encoded) return value(val, depth);
+        return key == Outcome::Refused ? key_refused(val, depth) : key;
     }
 
     // The key's conversion may run code that drops the value from the dict: the value is
@@ -327,8 +495,7 @@ private:
         Outcome r;
         {
             Ref hold = Ref::borrow(val);
-            r = value(key, depth);
-            if (r == Outcome::Done) r = value(val, depth);
+            r = value_after(value(key, depth), val, depth);
         }
         if (runs != python_runs_) python_may_run();
         return r;
@@ -361,12 +528,18 @@ private:
         Ref hold = Ref::borrow(object);
         ser::Value converted;
         if (!py_to_value(object, depth, converted)) return Outcome::Failed;
-        if (!ser::encode_value(converted, out_, depth)) return Outcome::StepAside;
-        return Outcome::Done;
+        const std::size_t start = out_.size();
+        if (auto encoded = ser::encode_value(converted, out_, depth); !encoded) {
+            out_.truncate(start);
+            return refuse(encoded.error(), std::move(converted));
+        }
+        return Outcome::Encoded;
     }
 
     ser::ScratchBuffer& lent_;
     ser::ScratchBuffer out_;
+    Refusal refusal_;
+    std::optional<ser::Value> refused_key_;  // a refused key's Value, until its dict takes it
     InterpreterCaches* caches_ = shared();  // none in an interpreter that does not own them
     KeyForms* keys_ = caches_ ? &caches_->keys : nullptr;
     ScalarCalls* scalars_ = caches_ ? &caches_->scalars : nullptr;
@@ -381,51 +554,63 @@ private:
 // with no scratch to grow, copy out of and give back.
 constexpr Py_ssize_t kLargeAlone = Py_ssize_t{1} << 16;
 
+// nullptr with `outcome` Refused when longer than a header can say.
 PyObject* encode_alone(const wire::LengthForms& forms, const char* data, Py_ssize_t size, Outcome& outcome) {
     const auto n = static_cast<std::size_t>(size);
-    outcome = Outcome::StepAside;  // the encoder's refusal
+    outcome = Outcome::Refused;
     if (n > wire::kMaxWireLength) return nullptr;
     const std::size_t header = wire::length_size(forms, n);
     PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(header + n));
-    outcome = bytes ? Outcome::Done : Outcome::Failed;
+    outcome = bytes ? Outcome::Encoded : Outcome::Failed;
     if (!bytes) return nullptr;
     std::uint8_t* p = reinterpret_cast<std::uint8_t*>(PyBytes_AsString(bytes));
     std::memcpy(wire::put_length(p, forms, static_cast<std::uint32_t>(n)), data, n);
     return bytes;
 }
 
-// The output of a large bytes or str alone, or nullptr with `outcome` Done when `object`
-// is not one (then nothing is set).
+// The output of a large bytes or str alone, or nullptr with `outcome` Encoded when `object`
+// is not one or is to take the encoder's road (then nothing is set). One too long for a
+// header takes that road too, which refuses it.
 [[gnu::noinline]] PyObject* encode_large_alone(PyObject* object, Outcome& outcome) {
-    outcome = Outcome::Done;
+    outcome = Outcome::Encoded;
     PyTypeObject* type = Py_TYPE(object);
-    if (type == &PyBytes_Type && PyBytes_Size(object) >= kLargeAlone)
-        return encode_alone(wire::kBinForms, PyBytes_AsString(object), PyBytes_Size(object), outcome);
-    // Only an ASCII text is its own UTF-8; any other is encoded a slice at a time into the
-    // scratch, whose large contents leave it piece by piece.
-    if (type != &PyUnicode_Type || !StrUtf8::is_large(object)) return nullptr;
-    StrUtf8 utf8;
-    if (StrUtf8::is_ascii(object) > 0 && utf8.read_cached(object))
-        return encode_alone(wire::kStrForms, utf8.data(), utf8.size(), outcome);
-    PyErr_Clear();  // the encoder's road meets the same error again
-    return nullptr;
+    PyObject* alone = nullptr;
+    if (type == &PyBytes_Type && PyBytes_Size(object) >= kLargeAlone) {
+        alone = encode_alone(wire::kBinForms, PyBytes_AsString(object), PyBytes_Size(object), outcome);
+    } else {
+        // Only an ASCII text is its own UTF-8; any other is encoded a slice at a time into
+        // the scratch, whose large contents leave it piece by piece.
+        if (type != &PyUnicode_Type || !StrUtf8::is_large(object)) return nullptr;
+        StrUtf8 utf8;
+        if (StrUtf8::is_ascii(object) > 0 && utf8.read_cached(object)) {
+            alone = encode_alone(wire::kStrForms, utf8.data(), utf8.size(), outcome);
+        } else {
+            PyErr_Clear();  // the encoder's road meets the same error again
+            return nullptr;
+        }
+    }
+    if (outcome == Outcome::Refused) outcome = Outcome::Encoded;
+    return alone;
+}
+
+Encoding append_with(DirectEncoder& encoder, PyObject* object, Refusal& refusal) {
+    ser::ScratchBuffer& out = encoder.buffer();
+    const std::size_t start = out.size();
+    const Encoding outcome = encoder.value(object, 0);
+    if (outcome != Outcome::Encoded) out.truncate(start);
+    if (outcome == Outcome::Refused) refusal = std::move(encoder.refusal());
+    return outcome;
 }
 
 }  // namespace
 
-DirectOutcome encode_direct_into(PyObject* object, ser::ScratchBuffer& out) {
-    const std::size_t start = out.size();
-    const DirectOutcome outcome = DirectEncoder(out).value(object, 0);
-    if (outcome != Outcome::Done) out.truncate(start);
-    return outcome;
+Encoding encode_direct_into(PyObject* object, ser::ScratchBuffer& out, Refusal& refusal) {
+    DirectEncoder encoder(out);
+    return append_with(encoder, object, refusal);
 }
 
-DirectOutcome DirectRun::append(PyObject* object) {
-    ser::ScratchBuffer& out = buffer();
-    const std::size_t start = out.size();
-    const DirectOutcome outcome = static_cast<DirectEncoder*>(encoder_)->value(object, 0);
-    if (outcome != Outcome::Done) out.truncate(start);
-    return outcome;
+Encoding DirectRun::append(PyObject* object, Refusal& refusal) {
+    return append_with(*static_cast<DirectEncoder*>(encoder_), object, refusal);
 }
 
 ser::ScratchBuffer& DirectRun::buffer() { return static_cast<DirectEncoder*>(encoder_)->buffer(); }
@@ -436,20 +621,23 @@ bool run_direct(ser::ScratchBuffer& out, bool (*body)(void*, DirectRun&), void* 
     return body(context, run);
 }
 
-PyObject* encode_direct(PyObject* object, DirectOutcome& outcome) {
+PyObject* encode_direct(PyObject* object, Encoding& outcome, Refusal& refusal) {
     if (Py_TYPE(object) == &PyBytes_Type || Py_TYPE(object) == &PyUnicode_Type) {
         PyObject* alone = encode_large_alone(object, outcome);
-        if (alone || outcome != Outcome::Done) return alone;
+        if (alone || outcome != Outcome::Encoded) return alone;
     }
     ser::ScratchLease lease;
     ser::ScratchBuffer& out = lease.buffer();
-    outcome = DirectEncoder(out).value(object, 0);  // the encoder hands the buffer back as it ends
-    if (outcome != Outcome::Done) return nullptr;
+    outcome = encode_direct_into(object, out, refusal);  // the encoder hands the buffer back as it ends
+    if (outcome != Outcome::Encoded) return nullptr;
     auto size = static_cast<Py_ssize_t>(out.size());
-    if (out.size() <= ser::ScratchBuffer::kKeptCapacity)
-        return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(out.data()), size);
-    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, size);  // filled as the buffer drains
-    if (bytes) out.drain_to(reinterpret_cast<std::uint8_t*>(PyBytes_AsString(bytes)));
+    PyObject* bytes = nullptr;
+    if (out.size() <= ser::ScratchBuffer::kKeptCapacity) {
+        bytes = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(out.data()), size);
+    } else if ((bytes = PyBytes_FromStringAndSize(nullptr, size))) {  // filled as the buffer drains
+        out.drain_to(reinterpret_cast<std::uint8_t*>(PyBytes_AsString(bytes)));
+    }
+    if (!bytes) outcome = Outcome::Failed;
     return bytes;
 }
 

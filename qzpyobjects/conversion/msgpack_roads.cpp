@@ -1,5 +1,6 @@
 #include "qzpyobjects/conversion/msgpack_roads.hpp"
 
+#include "qzfastobjects/body/value_payload.hpp"
 #include "qzfastobjects/serialization/decoder.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzfastobjects/serialization/scratch_buffer.hpp"
@@ -14,25 +15,18 @@ namespace {
 namespace ser = qzfastobjects::serialization;
 using Outcome = ser::Result<PyObject*, ser::MsgpackError>;
 
-ser::Result<bool, ser::MsgpackError> append_two_step(PyObject* object, ser::ScratchBuffer& out) {
+// The two-step road: the object converted whole, then its Value encoded.
+Encoding append_two_step(PyObject* object, ser::ScratchBuffer& out, Refusal& refusal) {
     ser::Value value;
-    if (!py_to_value(object, 0, value)) return false;
+    if (!py_to_value(object, 0, value)) return Encoding::Failed;
     const std::size_t start = out.size();
     if (auto status = ser::encode_value(value, out); !status) {
         out.truncate(start);
-        return ser::Unexpected(status.error());
+        refusal.error = status.error();
+        refusal.value = std::move(value);
+        return Encoding::Refused;
     }
-    return true;
-}
-
-Outcome encode_two_step(PyObject* object) {
-    ser::ScratchLease lease;
-    ser::ScratchBuffer& encoded = lease.buffer();
-    auto appended = append_two_step(object, encoded);
-    if (!appended) return ser::Unexpected(appended.error());
-    if (!*appended) return static_cast<PyObject*>(nullptr);
-    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(encoded.data()),
-                                     static_cast<Py_ssize_t>(encoded.size()));
+    return Encoding::Encoded;
 }
 
 Outcome decode_two_step(qzfastobjects::common::ByteSpan data, bool raw_str) {
@@ -41,31 +35,42 @@ Outcome decode_two_step(qzfastobjects::common::ByteSpan data, bool raw_str) {
     return value_to_py(*decoded);
 }
 
+Outcome answer(PyObject* encoded, Encoding outcome, const Refusal& refusal) {
+    if (outcome == Encoding::Refused) return ser::Unexpected(refusal.error);
+    return encoded;  // null with the Python error set when Failed
+}
+
 }  // namespace
 
+void choose_roads() {
+    using qzfastobjects::body::ReceivedValues;
+    qzfastobjects::body::keep_received_values(kTwoStep ? ReceivedValues::EncodedAnew : ReceivedValues::AsReceived);
+}
+
+Encoding append_py_msgpack(PyObject* object, ser::ScratchBuffer& out, Refusal& refusal) {
+    if constexpr (kTwoStep) return append_two_step(object, out, refusal);
+    return encode_direct_into(object, out, refusal);
+}
+
 Outcome py_to_msgpack(PyObject* object) {
+    Refusal refusal;
     if constexpr (!kTwoStep) {
-        DirectOutcome outcome;
-        PyObject* direct = encode_direct(object, outcome);
-        if (outcome != DirectOutcome::StepAside) return direct;
+        Encoding outcome = Encoding::Failed;
+        PyObject* direct = encode_direct(object, outcome, refusal);
+        return answer(direct, outcome, refusal);
     }
-    return encode_two_step(object);
+    ser::ScratchLease lease;
+    ser::ScratchBuffer& encoded = lease.buffer();
+    const Encoding outcome = append_two_step(object, encoded, refusal);
+    PyObject* bytes = outcome != Encoding::Encoded ? nullptr
+                                                   : PyBytes_FromStringAndSize(reinterpret_cast<const char*>(encoded.data()),
+                                                                               static_cast<Py_ssize_t>(encoded.size()));
+    return answer(bytes, outcome, refusal);
 }
 
-ser::Result<bool, ser::MsgpackError> append_py_msgpack(PyObject* object, ser::ScratchBuffer& out) {
-    if constexpr (!kTwoStep) {
-        const DirectOutcome outcome = encode_direct_into(object, out);
-        if (outcome != DirectOutcome::StepAside) return outcome == DirectOutcome::Done;
-    }
-    return append_two_step(object, out);
-}
-
-ser::Result<bool, ser::MsgpackError> MsgpackRun::append(PyObject* object) {
-    if (direct_) {
-        const DirectOutcome outcome = direct_->append(object);
-        if (outcome != DirectOutcome::StepAside) return outcome == DirectOutcome::Done;
-    }
-    return append_two_step(object, buffer_);
+Encoding MsgpackRun::append(PyObject* object, Refusal& refusal) {
+    if (direct_) return direct_->append(object, refusal);
+    return append_two_step(object, buffer_, refusal);
 }
 
 bool run_py_msgpack(ser::ScratchBuffer& out, bool (*body)(void*, MsgpackRun&), void* context) {

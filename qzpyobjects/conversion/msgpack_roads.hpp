@@ -8,30 +8,49 @@
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/serialization/errors.hpp"
 #include "qzfastobjects/serialization/scratch_buffer.hpp"
+#include "qzfastobjects/serialization/value.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
 namespace qzpyobjects::conversion {
 
-// Whether this build is the two-step copy; roads made faster elsewhere step aside in it, so
-// that it stays the reference they are compared with.
+// Whether this build is the two-step copy: the one place that says so. Roads made faster
+// elsewhere step aside in it, so that it stays the reference they are compared with, and it
+// asks the core to keep no received value as it came (choose_roads).
 #ifdef QZ_MSGPACK_TWO_STEP
 inline constexpr bool kTwoStep = true;
 #else
 inline constexpr bool kTwoStep = false;
 #endif
 
-// Each gives a new object; or nullptr with a Python error set; or a codec error, with no
-// Python error set, for the caller to raise.
+// Passes this copy's choice on to the core; called once as the module loads.
+void choose_roads();
+
+// What encoding one Python object came to. Either road converts each object once, so a
+// user's conversion (a str subclass's __str__, an int's bit_length, a datetime's timestamp)
+// runs once per value whatever the outcome.
+enum class Encoding {
+    Encoded,  // appended
+    Refused,  // refused by the encoder: see Refusal; nothing appended, no Python error set
+    Failed    // the conversion's Python error is set; nothing appended
+};
+
+// The encoder's refusal of a value that converted: its error, and the Value the object
+// converted to, kept by the callers that still hold such a value (a refused payload).
+struct Refusal {
+    qzfastobjects::serialization::MsgpackError error{};
+    qzfastobjects::serialization::Value value;
+};
+
+// The one entry that encodes a Python object, appended to `out`; `refusal` is filled when
+// the answer is Refused. Every other encoding of an object goes through it.
+Encoding append_py_msgpack(PyObject* object, qzfastobjects::serialization::ScratchBuffer& out, Refusal& refusal);
+
+// append_py_msgpack as a new bytes object: nullptr with a Python error set, or the codec's
+// error, with no Python error set, for the caller to raise.
 qzfastobjects::serialization::Result<PyObject*, qzfastobjects::serialization::MsgpackError> py_to_msgpack(
     PyObject* object);
 qzfastobjects::serialization::Result<PyObject*, qzfastobjects::serialization::MsgpackError> msgpack_to_py(
     qzfastobjects::common::ByteSpan data, bool raw_str);
-
-// py_to_msgpack appending to `out` instead of making a bytes object, for encodings that
-// become part of a larger output. True when appended; false with a Python error set; or the
-// codec error, no Python error set. On failure `out` is left as it was.
-qzfastobjects::serialization::Result<bool, qzfastobjects::serialization::MsgpackError> append_py_msgpack(
-    PyObject* object, qzfastobjects::serialization::ScratchBuffer& out);
 
 class DirectRun;
 
@@ -40,7 +59,7 @@ class DirectRun;
 // would; size() is where the run's encodings end so far.
 class MsgpackRun {
 public:
-    qzfastobjects::serialization::Result<bool, qzfastobjects::serialization::MsgpackError> append(PyObject* object);
+    Encoding append(PyObject* object, Refusal& refusal);
     std::size_t size() const { return buffer_.size(); }
 
 private:

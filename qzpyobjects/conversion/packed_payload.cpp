@@ -8,7 +8,6 @@
 #include "qzfastobjects/serialization/wire_forms.hpp"
 #include "qzpyobjects/conversion/direct_decoder.hpp"
 #include "qzpyobjects/conversion/msgpack_roads.hpp"
-#include "qzpyobjects/conversion/py_to_value.hpp"
 #include "qzpyobjects/conversion/value_to_py.hpp"
 #include "qzpyobjects/glue/convert.hpp"
 #include "qzpyobjects/glue/errors.hpp"
@@ -50,18 +49,15 @@ bool pack_payload(PyObject* object, PackedValue& out) {
         return true;
     }
     qzfastobjects::serialization::ScratchLease lease;
-    auto appended = append_py_msgpack(object, lease.buffer());
-    if (appended) {
-        if (!*appended) return false;
-        out = PackedValue::trusted(take_encoding(lease.buffer()));
-        return true;
+    Refusal refusal;
+    switch (append_py_msgpack(object, lease.buffer(), refusal)) {
+        case Encoding::Encoded: out = PackedValue::trusted(take_encoding(lease.buffer())); return true;
+        // The rare value the encoder refuses still reads back: kept as the Value it converted
+        // to, and not offered to the encoder again, which would refuse it as well.
+        case Encoding::Refused: out = PackedValue::refused(std::move(refusal.value)); return true;
+        case Encoding::Failed: break;
     }
-    // The rare value the encoder refuses: kept as a Value so that it still reads back, and
-    // not offered to the encoder again, which would refuse it as well.
-    qzfastobjects::serialization::Value value;
-    if (!py_to_value(object, 0, value)) return false;
-    out = PackedValue::refused(std::move(value));
-    return true;
+    return false;
 }
 
 PyObject* unpack_payload(const PackedValue& payload) {

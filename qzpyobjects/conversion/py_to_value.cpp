@@ -20,34 +20,27 @@ bool convert_item(PyObject* item, std::size_t depth, Value& out) {
 }
 
 bool list_to_value(PyObject* list, std::size_t depth, Value& out) {
-    Py_ssize_t start_len = PyList_Size(list);
+    const Py_ssize_t start_len = PyList_Size(list);
     Array items;
     items.reserve(static_cast<std::size_t>(start_len));
-    for (Py_ssize_t i = 0; i < start_len && i < PyList_Size(list); ++i) {
-        items.emplace_back();
-        if (!convert_item(PyList_GetItem(list, i), depth + 1, items.back())) return false;
-    }
+    if (!list_rest_to_value(list, 0, start_len, depth, items)) return false;
     out = std::move(items);
     return true;
 }
 
 bool tuple_to_value(PyObject* tuple, std::size_t depth, Value& out) {
-    Py_ssize_t len = PyTuple_Size(tuple);
-    Array items(static_cast<std::size_t>(len));
-    for (Py_ssize_t i = 0; i < len; ++i)
-        if (!convert_item(PyTuple_GetItem(tuple, i), depth + 1, items[static_cast<std::size_t>(i)])) return false;
+    Array items;
+    items.reserve(static_cast<std::size_t>(PyTuple_Size(tuple)));
+    if (!tuple_rest_to_value(tuple, 0, depth, items)) return false;
     out = std::move(items);
     return true;
 }
 
 bool dict_to_value(PyObject* dict, std::size_t depth, Value& out) {
+    glue::DictPlace place{PyDict_Size(dict)};
     Map pairs;
-    pairs.reserve(static_cast<std::size_t>(PyDict_Size(dict)));
-    const bool converted = glue::walk_dict(dict, [&](PyObject* key, PyObject* value) {
-        auto& pair = pairs.emplace_back();
-        return py_to_value(key, depth + 1, pair.first) && py_to_value(value, depth + 1, pair.second);
-    });
-    if (!converted) return false;
+    pairs.reserve(static_cast<std::size_t>(place.size));
+    if (!dict_rest_to_value(dict, place, depth, pairs)) return false;
     out = std::move(pairs);
     return true;
 }
@@ -129,6 +122,30 @@ bool other_to_value(PyObject* object, std::size_t depth, Value& out) {
 }
 
 }  // namespace
+
+bool list_rest_to_value(PyObject* list, Py_ssize_t from, Py_ssize_t start_len, std::size_t depth, Array& items) {
+    for (Py_ssize_t i = from; i < start_len && i < PyList_Size(list); ++i) {
+        items.emplace_back();
+        if (!convert_item(PyList_GetItem(list, i), depth + 1, items.back())) return false;
+    }
+    return true;
+}
+
+bool tuple_rest_to_value(PyObject* tuple, Py_ssize_t from, std::size_t depth, Array& items) {
+    const Py_ssize_t len = PyTuple_Size(tuple);
+    for (Py_ssize_t i = from; i < len; ++i) {
+        items.emplace_back();
+        if (!convert_item(PyTuple_GetItem(tuple, i), depth + 1, items.back())) return false;
+    }
+    return true;
+}
+
+bool dict_rest_to_value(PyObject* dict, glue::DictPlace& place, std::size_t depth, Map& pairs) {
+    return glue::walk_dict_from(dict, place, [&](PyObject* key, PyObject* value) {
+        auto& pair = pairs.emplace_back();
+        return py_to_value(key, depth + 1, pair.first) && py_to_value(value, depth + 1, pair.second);
+    });
+}
 
 bool py_to_value(PyObject* object, std::size_t depth, Value& out) {
     if (depth > kMaxConvertDepth) {

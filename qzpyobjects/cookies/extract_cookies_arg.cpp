@@ -19,15 +19,6 @@ namespace {
 namespace ser = qzfastobjects::serialization;
 using glue::Ref;
 
-// The module built with QZ_MSGPACK_TWO_STEP writes a dict through the core Value, as the
-// cookies were once written, so that tests can hold the direct writer to its bytes and
-// errors.
-#ifdef QZ_MSGPACK_TWO_STEP
-constexpr bool kTwoStep = true;
-#else
-constexpr bool kTwoStep = false;
-#endif
-
 std::optional<Store> raised(const ser::WireError& error) {
     glue::raise(error);
     return std::nullopt;
@@ -45,9 +36,12 @@ std::optional<Store> write_cookie_dict(PyObject* dict) {
     std::optional<ser::MsgpackError> refused;
     auto walk = [&](conversion::MsgpackRun& run) {
         auto append = [&](PyObject* object) {
-            auto appended = run.append(object);
-            if (!appended) refused = refused.value_or(appended.error());
-            else if (!*appended) return false;
+            conversion::Refusal refusal;
+            switch (run.append(object, refusal)) {
+                case conversion::Encoding::Encoded: break;
+                case conversion::Encoding::Refused: refused = refused.value_or(refusal.error); break;
+                case conversion::Encoding::Failed: return false;
+            }
             ends.push_back(run.size());
             return true;
         };
@@ -84,7 +78,9 @@ std::optional<Store> extract_cookies_arg(PyObject* source) {
         PyErr_SetString(PyExc_TypeError, "cookies must be a dict, Cookies or None");
         return std::nullopt;
     }
-    return kTwoStep ? write_cookie_dict_two_step(source) : write_cookie_dict(source);
+    // The module's two-step copy writes a dict through the core Value, as the cookies were
+    // once written, so that tests can hold the direct writer to its bytes and errors.
+    return conversion::kTwoStep ? write_cookie_dict_two_step(source) : write_cookie_dict(source);
 }
 
 }  // namespace qzpyobjects::cookies

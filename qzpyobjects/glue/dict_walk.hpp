@@ -13,23 +13,37 @@ namespace qzpyobjects::glue {
 inline constexpr const char* kDictChangedSize = "dictionary changed size during iteration";
 inline constexpr const char* kDictKeysChanged = "dictionary keys changed during iteration";
 
-// Calls take(key, value) on every entry in the dict's own order, both held for the call,
-// until one returns false (a Python error set): then false.
+// Where a walk over a dict stands: its size when the walk began, the next position for
+// PyDict_Next and the entries fetched so far. A walk that another began on borrowed entries
+// (the direct encoder's) goes on from where that one stopped.
+struct DictPlace {
+    Py_ssize_t size = 0;
+    Py_ssize_t position = 0;
+    Py_ssize_t fetched = 0;
+};
+
+// Calls take(key, value) on every entry from `place` on, in the dict's own order, both held
+// for the call, until one returns false (a Python error set): then false.
 template <class Take>
-bool walk_dict(PyObject* dict, Take&& take) {
-    const Py_ssize_t size = PyDict_Size(dict);
-    Py_ssize_t position = 0, fetched = 0;
+bool walk_dict_from(PyObject* dict, DictPlace& place, Take&& take) {
     PyObject *key = nullptr, *value = nullptr;
     for (;;) {
-        if (PyDict_Size(dict) != size) panic(kDictChangedSize);
-        if (!PyDict_Next(dict, &position, &key, &value)) break;
-        if (++fetched > size) panic(kDictKeysChanged);
+        if (PyDict_Size(dict) != place.size) panic(kDictChangedSize);
+        if (!PyDict_Next(dict, &place.position, &key, &value)) break;
+        if (++place.fetched > place.size) panic(kDictKeysChanged);
         const Ref held_key = Ref::borrow(key), held_value = Ref::borrow(value);
         if (!take(held_key.get(), held_value.get())) return false;
     }
     // Keys swapped for others can also leave entries unvisited (a resize compacts them).
-    if (fetched != size) panic(kDictKeysChanged);
+    if (place.fetched != place.size) panic(kDictKeysChanged);
     return true;
+}
+
+// walk_dict_from the dict's first entry.
+template <class Take>
+bool walk_dict(PyObject* dict, Take&& take) {
+    DictPlace place{PyDict_Size(dict)};
+    return walk_dict_from(dict, place, take);
 }
 
 }  // namespace qzpyobjects::glue

@@ -128,6 +128,35 @@ int check_strs() {
     return 1;
 }
 
+// ASCII texts (short, long, made by joining) and texts of every other kind: the ASCII ones
+// are read where PyUnicode_AsUTF8AndSize finds them, the same pointer and size; no other
+// is read at all.
+int check_ascii_strs() {
+    direct_reads.ascii_strs = true;
+    const struct {
+        const char* text;
+        bool ascii;
+    } texts[] = {{"", true}, {"a", true}, {"item-123456", true}, {"\x7f ascii to its last code point", true},
+                 {"\xc2\x80", false}, {"caf\xc3\xa9", false}, {"\xe2\x82\xac", false}, {"\xf0\x9f\x98\x80", false}};
+    for (const auto& t : texts) {
+        Ref str = Ref::steal(PyUnicode_FromString(t.text));
+        Ref joined = str ? Ref::steal(PyUnicode_Concat(str.get(), str.get())) : Ref();
+        if (!joined) return -1;
+        for (PyObject* text : {str.get(), joined.get()}) {
+            Py_ssize_t size = -1, expected_size = -1;
+            const char* in_place = ascii_in_place(text, size);
+            if (!t.ascii) {
+                if (in_place != nullptr) return 0;
+                continue;
+            }
+            const char* expected = PyUnicode_AsUTF8AndSize(text, &expected_size);
+            if (!expected) return -1;
+            if (in_place != expected || size != expected_size) return 0;
+        }
+    }
+    return 1;
+}
+
 // Keeps a read on only if its check passed; false when the check could not make its objects.
 bool keep(int result, bool& read) {
     read = result > 0;
@@ -146,6 +175,7 @@ bool check_direct_reads(const std::optional<KnownLayout>& known) {
     const Items items;
     const bool made = items.made() && keep(check_ints(), direct_reads.ints) &&
                       keep(check_floats(), direct_reads.floats) && keep(check_strs(), direct_reads.strs) &&
+                      keep(check_ascii_strs(), direct_reads.ascii_strs) &&
                       keep(check_lists(items), direct_reads.lists) && keep(check_tuples(items), direct_reads.tuples);
     if (!made) direct_reads = DirectReads{};
     return made;

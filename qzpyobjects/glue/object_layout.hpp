@@ -133,6 +133,7 @@ struct DirectReads {
     bool ints = false;
     bool floats = false;
     bool strs = false;
+    bool ascii_strs = false;
     std::size_t list_items = 0;   // KnownLayout::list_items
     std::size_t tuple_items = 0;  // KnownLayout::tuple_items
 };
@@ -208,6 +209,38 @@ inline IntRead int_value(PyObject* number, std::uint64_t& bits) {
     const auto sign = 1 - static_cast<std::int64_t>(tag & layout::kSignMask);  // 1, 0 or -1
     bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(magnitude) * sign);
     return IntRead::Signed;
+}
+
+// ---- ASCII text in place ----
+
+namespace layout {
+
+// Include/cpython/unicodeobject.h of 3.12 and 3.13: PyASCIIObject, whose state bit-fields
+// follow the hash in one unsigned int: interned (2 bits), kind (3), compact (1), ascii (1).
+// A str both compact and ASCII (PyUnicode_IS_COMPACT_ASCII) keeps its characters right
+// after that struct (_PyUnicode_COMPACT_DATA), and ASCII characters are their own UTF-8.
+// On 3.14 this read was not checked against that version's header here: the import-time
+// check, which asks PyUnicode_AsUTF8AndSize for the same pointer, is what turns it on.
+struct AsciiStr {
+    PyObject head;
+    Py_ssize_t length;
+    Py_hash_t hash;
+    std::uint32_t state;
+};
+static_assert(sizeof(AsciiStr) == 40);
+constexpr std::uint32_t kCompactAscii = (1u << 5) | (1u << 6);  // state.compact, state.ascii
+
+}  // namespace layout
+
+// An exact str's UTF-8 where it lies, with its size, when the str is compact ASCII: what
+// PyUnicode_AsUTF8AndSize would answer, without the call. nullptr for any other str, and for
+// every str where the read is off.
+inline const char* ascii_in_place(PyObject* text, Py_ssize_t& size) {
+    if (!direct_reads.ascii_strs) return nullptr;
+    const auto state = layout::field<std::uint32_t>(text, offsetof(layout::AsciiStr, state));
+    if ((state & layout::kCompactAscii) != layout::kCompactAscii) return nullptr;
+    size = layout::field<Py_ssize_t>(text, offsetof(layout::AsciiStr, length));
+    return reinterpret_cast<const char*>(text) + sizeof(layout::AsciiStr);
 }
 
 }  // namespace qzpyobjects::glue

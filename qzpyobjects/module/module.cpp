@@ -8,6 +8,7 @@
 #include "qzpyobjects/commands/command_object.hpp"
 #include "qzpyobjects/container/container_classes.hpp"
 #include "qzpyobjects/conversion/interpreter_caches.hpp"
+#include "qzpyobjects/conversion/msgpack_roads.hpp"
 #include "qzpyobjects/cookies/cookies_class.hpp"
 #include "qzpyobjects/domain/domain_classes.hpp"
 #include "qzpyobjects/file/file_object.hpp"
@@ -99,6 +100,7 @@ int module_exec(PyObject* module) {
 #ifndef QZ_NO_DIRECT_READS  // a build whose tests compare the reads through the API alone
         if (!enable_direct_reads()) return -1;
 #endif
+        conversion::choose_roads();
         return add_module_items(module, kModuleItems) ? 0 : -1;
     });
 }

@@ -110,5 +110,19 @@ TEST(ReadValue, RandomValuesKeptOrEncodedOnce) {
     }
 }
 
+// The binding's two-step copy asks for every received value to be encoded anew: the same
+// bytes, never the buffer they came in; the default is restored for the tests after.
+TEST(ReadValue, EncodedAnewWhenAskedFor) {
+    const SharedBytes received = SharedBytes::copy_of(hex("92 A1 61 C3"));
+    keep_received_values(ReceivedValues::EncodedAnew);
+    const auto anew = PackedValue::checked(received);
+    keep_received_values(ReceivedValues::AsReceived);
+    const auto kept = PackedValue::checked(received);
+    ASSERT_TRUE(anew.has_value() && kept.has_value());
+    EXPECT_NE(anew->shared().data(), received.data());
+    EXPECT_EQ(to_hex(*anew->bytes()), "92 A1 61 C3");
+    EXPECT_EQ(kept->shared().data(), received.data());
+}
+
 }  // namespace
 }  // namespace qzfastobjects::body

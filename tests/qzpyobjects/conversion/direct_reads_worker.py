@@ -1,4 +1,4 @@
-"""Encodes the numeric tables of test_direct_reads.py and prints one line per case: its name
+"""Encodes the numeric and text tables of test_direct_reads.py and prints one line per case: its name
 and the encoding in hex, or the exception raised.
 
 Run: python direct_reads_worker.py, with the module to test first on sys.path. The test runs
@@ -89,7 +89,36 @@ def moving_lists():
     return {"list that grows": grows, "list that clears": clears, "list that shortens": shortens}
 
 
+class Text(str):
+    pass
+
+
+def texts():
+    """ASCII texts at every header boundary and beside the large-text one, made in each way
+    the interpreter makes a str (literal, joined, sliced, decoded, interned, a singleton), and
+    texts of every other kind, which are never read in place."""
+    made = {}
+    for n in (0, 1, 31, 32, 255, 256, 65535, 65536, (1 << 14) - 1, 1 << 14):
+        made[f"ascii {n}"] = "a" * n
+        made[f"ascii joined {n}"] = "".join(["b"] * n)
+    made["sliced"] = "prefix-item-123456"[7:]
+    made["decoded"] = b"item-654321".decode("ascii")
+    made["interned"] = sys.intern("interned-text")
+    made["delete char"] = "\x7f"
+    for name, text in (("latin-1", "caf\xe9"), ("two-byte", "\u20ac uro"), ("four-byte", "\U0001f600 wide"),
+                       ("surrogate", "a\ud800b"), ("large latin-1", "\xe9" * (1 << 14)),
+                       ("large two-byte", "\u20ac" * (1 << 14))):
+        made[name] = text
+        made[name + " after ascii"] = "abc" + text
+    return made
+
+
 def cases():
+    for name, text in texts().items():
+        yield f"str {name}", text
+        yield f"str subclass {name}", Text(text)
+        yield f"str in a list {name}", [text, text[:5], {text: text}]
+    yield "strs", list(texts().values())
     ints = widths()
     yield "ints", ints
     for value in ints:

@@ -1,5 +1,5 @@
-"""msgpack_encode reading ints, floats and list and tuple items in place against reading them
-through the API.
+"""msgpack_encode reading ints, floats, ASCII texts and list and tuple items in place against
+reading them through the API.
 
 The module turns the direct reads on at import where it knows the interpreter's layouts;
 its copy built with QZ_NO_DIRECT_READS (in QZ_API_READS_MODULE_DIR, set by the test runner)
@@ -49,6 +49,8 @@ class KnownEncodingsTest(unittest.TestCase):
     CASES = [
         (0, "00"), (-1, "ff"), (-32, "e0"), (-33, "d0df"),
         ((1 << 30) - 1, "ce3fffffff"), (1 << 30, "ce40000000"), (-(1 << 30), "d2c0000000"),
+        ("", "a0"), ("item-123456", "ab6974656d2d313233343536"), ("x" * 32, "d920" + "78" * 32),
+        ("\x7f", "a17f"), ("\x80", "a2c280"), ("é" * 3, "a6" + "c3a9" * 3),
         ((1 << 60) - 1, "cf0fffffffffffffff"), (1 << 60, "cf1000000000000000"),
         ((1 << 63) - 1, "cf7fffffffffffffff"), (-(1 << 63), "d38000000000000000"),
         (1 << 63, "cf8000000000000000"), ((1 << 64) - 1, "cfffffffffffffffff"),

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "qzpyobjects/glue/ref.hpp"
 #include "tests/qzpyobjects/glue/embedded_python.hpp"
@@ -116,7 +117,7 @@ TEST(ObjectLayout, ForgedOffsetsTurnTheirReadOff) {
     EXPECT_TRUE(direct_reads.lists && direct_reads.tuples);
     ASSERT_TRUE(check_direct_reads(std::nullopt));
     EXPECT_FALSE(direct_reads.lists || direct_reads.tuples || direct_reads.ints || direct_reads.floats ||
-                 direct_reads.strs);
+                 direct_reads.strs || direct_reads.ascii_strs);
     ASSERT_TRUE(check_direct_reads(right));
 }
 
@@ -161,6 +162,40 @@ TEST(ObjectLayout, InPlaceCountsKeepOffTheHighHalf) {
         EXPECT_EQ(list.get()->ob_refcnt_split[0], low);
         EXPECT_EQ(list.get()->ob_refcnt_split[1], high);
         list.get()->ob_refcnt_split[1] = 0;
+    }
+}
+
+// A compact ASCII str is read where PyUnicode_AsUTF8AndSize finds it; a str of any other
+// kind, or an ASCII one that is not compact (a str subclass's instance keeps its characters
+// apart), is not read; with the reads off, none is.
+TEST(ObjectLayout, AsciiTextInPlace) {
+    ASSERT_TRUE(enable_direct_reads());
+    ASSERT_TRUE(direct_reads.ascii_strs);
+    Ref text_class = Ref::steal(PyObject_CallFunction(reinterpret_cast<PyObject*>(&PyType_Type), "s(O){}", "Text",
+                                                      reinterpret_cast<PyObject*>(&PyUnicode_Type)));
+    ASSERT_TRUE(text_class);
+    Ref subclass = Ref::steal(PyObject_CallFunction(text_class.get(), "s", "abc"));
+    ASSERT_TRUE(subclass);
+    Py_ssize_t size = -1;
+    EXPECT_EQ(ascii_in_place(subclass.get(), size), nullptr);
+    for (const char* text : {"", "z", "item-123456", "\xc3\xa9t\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"}) {
+        SCOPED_TRACE(text);
+        Ref str = Ref::steal(PyUnicode_FromString(text));
+        ASSERT_TRUE(str);
+        const bool ascii = PyUnicode_GetLength(str.get()) == static_cast<Py_ssize_t>(std::strlen(text));
+        Py_ssize_t expected_size = -1;
+        const char* expected = PyUnicode_AsUTF8AndSize(str.get(), &expected_size);
+        const char* in_place = ascii_in_place(str.get(), size);
+        if (!ascii) {
+            EXPECT_EQ(in_place, nullptr);
+            continue;
+        }
+        EXPECT_EQ(in_place, expected);
+        EXPECT_EQ(size, expected_size);
+        const DirectReads on = direct_reads;
+        direct_reads = DirectReads{};
+        EXPECT_EQ(ascii_in_place(str.get(), size), nullptr);
+        direct_reads = on;
     }
 }
 
