@@ -1,5 +1,6 @@
 #include "qzpyobjects/url/url_params_view.hpp"
 
+#include <optional>
 #include <string_view>
 
 #include "qzpyobjects/glue/args.hpp"
@@ -22,6 +23,15 @@ glue::Borrow<core::Url> read_url(const glue::Borrow<UrlParamsView>& view) {
 }
 glue::Borrow<core::Url> edit_url(const glue::Borrow<UrlParamsView>& view) {
     return UrlClass::plain_exclusive(view->url.get());
+}
+
+// The value under `key`, copied out of the Url: a literal is read back through
+// ast.literal_eval, Python code that lets other threads run, and neither the view nor the Url
+// may be held against their edits meanwhile.
+std::optional<core::ParamValue> copied_value(const glue::Borrow<UrlParamsView>& view, std::string_view key) {
+    const core::ParamValue* value = read_url(view)->params.get(key);
+    if (value == nullptr) return std::nullopt;
+    return *value;
 }
 
 // Keys are exact texts, and only a str is a key.
@@ -48,11 +58,14 @@ constexpr auto get_sig = glue::method("UrlParams", "get", {"key", {"default", "N
     "get($self, key, default=None)\n--\n\nЗначение параметра key или default, когда его нет.");
 
 PyObject* get(PyObject* self, const glue::Args<get_sig>& args) {
-    auto view = Class::borrow_shared(self);
-    std::string_view key;
-    if (!view || !args.convert_one<0>(key)) return nullptr;
-    auto url = read_url(view);
-    if (const core::ParamValue* value = url->params.get(key)) return param_value_to_py(*value);
+    std::optional<core::ParamValue> value;
+    {
+        auto view = Class::borrow_shared(self);
+        std::string_view key;
+        if (!view || !args.convert_one<0>(key)) return nullptr;
+        value = copied_value(view, key);
+    }
+    if (value) return param_value_to_py(*value);
     PyObject* fallback = args[1] ? args[1] : Py_None;
     Py_INCREF(fallback);
     return fallback;
@@ -70,13 +83,16 @@ constexpr auto items_sig = glue::method("UrlParams", "items",
     "items($self)\n--\n\nНовый список пар (имя, значение) в порядке параметров.");
 
 PyObject* items(PyObject* self) {
-    auto view = Class::borrow_shared(self);
-    if (!view) return nullptr;
-    auto url = read_url(view);
-    Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(url->params.size())));
+    core::UrlParams params;  // a copy, read without holding anything (see copied_value)
+    {
+        auto view = Class::borrow_shared(self);
+        if (!view) return nullptr;
+        params = read_url(view)->params;
+    }
+    Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(params.size())));
     if (!list) return nullptr;
     Py_ssize_t index = 0;
-    for (const auto& [key, value] : url->params) {
+    for (const auto& [key, value] : params) {
         Ref text = Ref::steal(glue::new_str(key));
         Ref item = Ref::steal(text ? param_value_to_py(value) : nullptr);
         if (!item) return nullptr;
@@ -88,11 +104,13 @@ PyObject* items(PyObject* self) {
 }
 
 PyObject* getitem(PyObject* self, PyObject* key) {
-    auto view = Class::borrow_shared(self);
-    std::string_view text;
-    if (!view || !key_text(key, text)) return nullptr;
-    auto url = read_url(view);
-    const core::ParamValue* value = url->params.get(text);
+    std::optional<core::ParamValue> value;
+    {
+        auto view = Class::borrow_shared(self);
+        std::string_view text;
+        if (!view || !key_text(key, text)) return nullptr;
+        value = copied_value(view, text);
+    }
     return value ? param_value_to_py(*value) : raise_key_error(key);
 }
 

@@ -260,19 +260,9 @@ class RefusedBeforeConversion(unittest.TestCase):
                     return True
             return c == Other()
 
-        def inside_literal_read(u, action):
-            real = ast.literal_eval
-            ast.literal_eval = lambda text: (action(), real(text))[1]
-            try:
-                return u.params.items()
-            finally:
-                ast.literal_eval = real
-
         cases = [
             (lambda: Cookies({"a": 1}), inside_equality, lambda c: c.set("k", Role.ADMIN)),
             (lambda: Cookies({"a": 1}), inside_equality, lambda c: c.set_path(Items(["k"]), 1)),
-            (lambda: Url("qz://h/p?x=[1]"), inside_literal_read, lambda u: set_params(u, {"k": Literal()})),
-            (lambda: Url("qz://h/p?x=[1]"), inside_literal_read, lambda u: set_path_attr(u, 5)),
         ]
         for make, holding, change in cases:
             obj = make()

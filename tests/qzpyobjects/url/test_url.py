@@ -5,37 +5,10 @@ import weakref
 import _qzobjects
 from _qzobjects import Url, UrlParams
 
-PY_BORROW_MUT = "Already borrowed: PyBorrowMutError"
-
-
 def parts(u):
     return {"transport": u.transport, "route": u.route, "scheme": u.scheme, "hostname": u.hostname,
             "port": u.port, "path": u.path, "params": u.params.items(), "fragment": u.fragment,
             "isIp": u.isIp}
-
-
-def panic_type():
-    """PanicException is not exported: take it from an edit through a view while the view's
-    Url is read (ast.literal_eval runs inside items())."""
-    u = Url("qz://h/p?x=[1]")
-    view, real, caught = u.params, ast.literal_eval, []
-
-    def hooked(text):
-        try:
-            view["y"] = 1
-        except BaseException as e:  # noqa: B902 - the fault type is what we want
-            caught.append(type(e))
-        return real(text)
-
-    ast.literal_eval = hooked
-    try:
-        view.items()
-    finally:
-        ast.literal_eval = real
-    return caught[0]
-
-
-PanicException = panic_type()
 
 
 class ConstructionTest(unittest.TestCase):
@@ -373,53 +346,55 @@ class ClassTest(unittest.TestCase):
 
 
 class BorrowTest(unittest.TestCase):
-    """A Url held by one member while Python code it runs reaches the same Url again. The
-    members that change a Url convert their arguments before they take it, so what still
-    holds one is a read: the view's items() while ast.literal_eval reads a literal back."""
+    """Python code that a Url's reading members run (ast.literal_eval reading a literal back
+    in the view's items(), get() and []) holds nothing: the same Url can be read and changed
+    from it, and the read returns what the Url held when it began."""
 
-    def _while_params_are_read(self, u, action):
-        """action(u)'s outcome, run from inside u.params.items() (once)."""
+    def _while_params_are_read(self, u, action, read=lambda view: view.items()):
+        """action(u)'s outcome, run from inside read(u.params) (once), and what the read gave."""
         real, seen = ast.literal_eval, []
 
         def hooked(text):
             if not seen:
                 try:
                     seen.append(("ok", action(u)))
-                except BaseException as error:  # noqa: BLE001 - the fault type is the point
+                except BaseException as error:  # noqa: BLE001 - any fault is the point
                     seen.append((type(error), str(error)))
             return real(text)
 
         ast.literal_eval = hooked
         try:
-            u.params.items()
+            result = read(u.params)
         finally:
             ast.literal_eval = real
-        return seen[0]
+        return seen[0], result
 
-    def test_inside_a_reading_member(self):
+    def test_edits_inside_a_reading_member(self):
         view_of = {}
-        cases = [
-            (lambda u: setattr(u, "path", "/x"), RuntimeError, "Already borrowed"),
-            (lambda u: u.setUrl("qz://x/"), RuntimeError, "Already borrowed"),
-            (lambda u: view_of["v"].__setitem__("x", 2), PanicException, PY_BORROW_MUT),
-            (lambda u: view_of["v"].__delitem__("x"), PanicException, PY_BORROW_MUT),
+        edits = [
+            (lambda u: setattr(u, "path", "/x"), ("/x", [("x", [1])])),
+            (lambda u: u.setUrl("qz://x/"), ("/", [])),
+            (lambda u: view_of["v"].__setitem__("x", 2), ("/p", [("x", 2)])),
+            (lambda u: view_of["v"].__delitem__("x"), ("/p", [])),
         ]
-        for action, exc, message in cases:
-            with self.subTest(message=message, exc=exc):
-                u = Url("qz://h/p?x=[1]")
-                view_of["v"] = u.params
-                self.assertEqual(self._while_params_are_read(u, action), (exc, message))
-                self.assertEqual((u.path, u.params.items()), ("/p", [("x", [1])]))
-        self.assertFalse(issubclass(PanicException, Exception))
+        reads = [(lambda view: view.items(), [("x", [1])]), (lambda view: view.get("x"), [1]),
+                 (lambda view: view["x"], [1])]
+        for edit, after in edits:
+            for read, before in reads:
+                with self.subTest(after=after, read=before):
+                    u = Url("qz://h/p?x=[1]")
+                    view_of["v"] = u.params
+                    self.assertEqual(self._while_params_are_read(u, edit, read), (("ok", None), before))
+                    self.assertEqual((u.path, u.params.items()), after)
 
     def test_reads_nest(self):
         u = Url("qz://h/p?x=[1]")
         view = u.params
-        read = self._while_params_are_read(u, lambda u: (
+        read, _ = self._while_params_are_read(u, lambda u: (
             u.toString(), str(u), u.path, u.build(["path"]), Url(u).toString(), len(view), "x" in view))
         self.assertEqual(read, ("ok", ("qz://h/p?x=[1]", "qz://h/p?x=[1]", "/p", "/p", "qz://h/p?x=[1]", 1, True)))
         target = Url()
-        self.assertEqual(self._while_params_are_read(u, target.setUrl), ("ok", None))
+        self.assertEqual(self._while_params_are_read(u, target.setUrl)[0], ("ok", None))
         self.assertEqual(target.toString(), "qz://h/p?x=[1]")
 
 
