@@ -124,21 +124,24 @@ PyObject* cookies_repr_slot(PyObject* self) {
 }
 
 // Equal bytes are equal cookies at once; otherwise the first-wins dicts decide, so a
-// Cookies also equals a plain dict of the same content.
+// Cookies also equals a plain dict of the same content. The dicts are compared with nothing
+// held: the comparison may run the other side's own code.
 PyObject* equals(PyObject* self, PyObject* other) {
-    auto store = Class::borrow_shared(self);
-    if (!store) return nullptr;
     Ref mine, theirs;
-    if (Class::check(other)) {
-        auto other_store = Class::plain_shared(other);
-        const auto a = store->bytes(), b = other_store->bytes();
-        if (!a.empty() && std::ranges::equal(a, b)) Py_RETURN_TRUE;
-        mine = Ref::steal(cookies_to_dict(*store));
-        if (!mine) return nullptr;
-        theirs = Ref::steal(cookies_to_dict(*other_store));
-    } else {
-        mine = Ref::steal(cookies_to_dict(*store));
-        theirs = Ref::borrow(other);
+    {
+        auto store = Class::borrow_shared(self);
+        if (!store) return nullptr;
+        if (Class::check(other)) {
+            auto other_store = Class::plain_shared(other);
+            const auto a = store->bytes(), b = other_store->bytes();
+            if (!a.empty() && std::ranges::equal(a, b)) Py_RETURN_TRUE;
+            mine = Ref::steal(cookies_to_dict(*store));
+            if (!mine) return nullptr;
+            theirs = Ref::steal(cookies_to_dict(*other_store));
+        } else {
+            mine = Ref::steal(cookies_to_dict(*store));
+            theirs = Ref::borrow(other);
+        }
     }
     if (!mine || !theirs) return nullptr;
     Ref result = Ref::steal(PyObject_RichCompare(mine.get(), theirs.get(), Py_EQ));

@@ -5,7 +5,6 @@ same object itself: neither meets a borrow, and the value stored is the converte
 
 Each case runs the object's other members from inside the conversion: on another thread
 while this one waits (a switch at exactly that point), and on this same thread."""
-import ast
 import enum
 import sys
 import threading
@@ -248,9 +247,9 @@ class EditsDuringConversion(unittest.TestCase):
                     self.assertTrue(check(obj, result))
 
 
-class RefusedBeforeConversion(unittest.TestCase):
-    """A changing member entered while a read of the same object runs the caller's code is
-    refused as before, and before its arguments convert: their code never runs."""
+class NothingHeldWhileTheirCodeRuns(unittest.TestCase):
+    """The caller's code that a reading member runs (the other side's __eq__ in a comparison)
+    holds nothing: it may change the same object, whose change then stays."""
 
     def test_table(self):
         def inside_equality(c, action):
@@ -261,20 +260,16 @@ class RefusedBeforeConversion(unittest.TestCase):
             return c == Other()
 
         cases = [
-            (lambda: Cookies({"a": 1}), inside_equality, lambda c: c.set("k", Role.ADMIN)),
-            (lambda: Cookies({"a": 1}), inside_equality, lambda c: c.set_path(Items(["k"]), 1)),
+            (lambda c: c.set("k", Role.ADMIN), {"a": 1, "k": "admin"}),
+            (lambda c: c.set_path(Items(["k"]), 1), {"a": 1, "k": 1}),
         ]
-        for make, holding, change in cases:
-            obj = make()
-            with self.subTest(holding=holding.__name__, before=repr(obj)):
-                ran, seen = [], []
-                _during[0] = lambda: ran.append(1)
-                try:
-                    holding(obj, lambda: seen.append(outcome(lambda: change(obj))))
-                finally:
-                    _during[0] = None
-                self.assertEqual(seen, [("RuntimeError", "Already borrowed")])
-                self.assertEqual(ran, [])
+        for change, after in cases:
+            c = Cookies({"a": 1})
+            with self.subTest(after=after):
+                seen = []
+                self.assertIs(inside_equality(c, lambda: seen.append(outcome(lambda: change(c)))), True)
+                self.assertEqual(seen, [("ok", None)])
+                self.assertEqual(c.to_dict(), after)
 
 
 class ReadersUnderLoad(unittest.TestCase):
