@@ -370,31 +370,32 @@ private:
         return header_at + wire::length_header_size(forms, out_.data()[header_at]);
     }
 
-    // Item `i` of a list was refused: the list's Value, its other items converted from here
-    // on as the conversion would.
-    [[gnu::noinline]] Outcome list_refused(PyObject* list, Py_ssize_t count, Py_ssize_t i, std::size_t header_at,
-                                           std::size_t depth) {
+    // An item of the array whose header is at `header_at` was refused: the array's Value,
+    // the items written before it decoded back, the rest converted by `rest` as the
+    // conversion would.
+    template <class Rest>
+    Outcome array_refused(std::size_t count, std::size_t header_at, std::size_t depth, Rest&& rest) {
         ser::Array items;
-        items.reserve(static_cast<std::size_t>(count));
+        items.reserve(count);
         decode_written(items_start(wire::kArrayForms, header_at), items);
         items.push_back(std::move(refusal_.value));
         out_.truncate(header_at);
         hold_path(depth + 1);
-        if (!list_rest_to_value(list, i + 1, count, depth, items)) return Outcome::Failed;
+        if (!rest(items)) return Outcome::Failed;
         refusal_.value = std::move(items);
         return Outcome::Refused;
     }
 
+    [[gnu::noinline]] Outcome list_refused(PyObject* list, Py_ssize_t count, Py_ssize_t i, std::size_t header_at,
+                                           std::size_t depth) {
+        return array_refused(static_cast<std::size_t>(count), header_at, depth, [&](ser::Array& items) {
+            return list_rest_to_value(list, i + 1, count, depth, items);
+        });
+    }
+
     [[gnu::noinline]] Outcome tuple_refused(PyObject* tuple, Py_ssize_t i, std::size_t header_at, std::size_t depth) {
-        ser::Array items;
-        items.reserve(static_cast<std::size_t>(PyTuple_Size(tuple)));
-        decode_written(items_start(wire::kArrayForms, header_at), items);
-        items.push_back(std::move(refusal_.value));
-        out_.truncate(header_at);
-        hold_path(depth + 1);
-        if (!tuple_rest_to_value(tuple, i + 1, depth, items)) return Outcome::Failed;
-        refusal_.value = std::move(items);
-        return Outcome::Refused;
+        return array_refused(static_cast<std::size_t>(PyTuple_Size(tuple)), header_at, depth,
+                             [&](ser::Array& items) { return tuple_rest_to_value(tuple, i + 1, depth, items); });
     }
 
     [[gnu::noinline]] Outcome dict(PyObject* dict, std::size_t depth) {
