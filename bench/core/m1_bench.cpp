@@ -1,5 +1,6 @@
-// m1 against one pass of each of its layers through libcrypto on the same buffer, and the
-// key schedule on its own, which is the fixed cost of every call.
+// m1 (into a new buffer, and into one made once) against one pass of each of its layers
+// through libcrypto on the same buffer, and the key schedule on its own, which is the fixed
+// cost of every call.
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,30 @@ void BM_M1Decrypt(benchmark::State& state) {
     for (auto _ : state) {
         auto plain = m1::fast_decrypt(blob, kKey);
         benchmark::DoNotOptimize(plain);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+// Into a buffer made once, as the module writes into the bytes object it hands out: the
+// cipher alone, beside the single layers below, which write into their buffer likewise.
+void BM_M1EncryptInto(benchmark::State& state) {
+    const Bytes plain = filled(static_cast<std::size_t>(state.range(0)), 2);
+    Bytes blob(plain.size() + 32);
+    for (auto _ : state) {
+        auto done = m1::fast_encrypt_into(plain, kKey, blob);
+        benchmark::DoNotOptimize(done);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_M1DecryptInto(benchmark::State& state) {
+    const Bytes blob = *m1::fast_encrypt(filled(static_cast<std::size_t>(state.range(0)), 2), kKey);
+    Bytes plain(blob.size() - 32);
+    for (auto _ : state) {
+        auto done = m1::fast_decrypt_into(blob, kKey, plain);
+        benchmark::DoNotOptimize(done);
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
@@ -87,6 +112,8 @@ void sizes(benchmark::internal::Benchmark* b) { b->Arg(1024)->Arg(16 * 1024)->Ar
 
 BENCHMARK(BM_M1Encrypt)->Apply(sizes);
 BENCHMARK(BM_M1Decrypt)->Apply(sizes);
+BENCHMARK(BM_M1EncryptInto)->Apply(sizes);
+BENCHMARK(BM_M1DecryptInto)->Apply(sizes);
 BENCHMARK(BM_Aes256GcmSeal)->Apply(sizes);
 BENCHMARK(BM_ChaCha20Poly1305Seal)->Apply(sizes);
 BENCHMARK(BM_M1KeyDerivation)->Arg(0)->Arg(32)->Arg(200);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string_view>
@@ -22,9 +24,13 @@ using qzfastobjects::common::Bytes;
 using qzfastobjects::common::ByteSpan;
 using qzfastobjects::m1::AeadKind;
 using qzfastobjects::m1::AeadPass;
+using qzfastobjects::m1::decrypted_size;
 using qzfastobjects::m1::derive_m1_keys;
+using qzfastobjects::m1::encrypted_size;
 using qzfastobjects::m1::fast_decrypt;
+using qzfastobjects::m1::fast_decrypt_into;
 using qzfastobjects::m1::fast_encrypt;
+using qzfastobjects::m1::fast_encrypt_into;
 using qzfastobjects::m1::kM1MaxPlaintextBytes;
 using qzfastobjects::m1::M1Error;
 using qzfastobjects::m1::M1Keys;
@@ -111,12 +117,97 @@ TEST(M1Cipher, RoundTripsAndBlobLength) {
 TEST(M1Cipher, IsTheTwoLayersComposedByHand) {
     // Inner ChaCha20-Poly1305 over the plaintext, outer AES-256-GCM over inner ciphertext
     // and tag, both with the derived associated data; sizes cross the interleaving pieces.
+    // Written into the caller's memory, every byte of it is written: it starts as garbage.
     const M1Keys keys = *derive_m1_keys(kKey);
-    for (std::size_t size : {0u, 1u, 17u, 32768u, 32769u, 100000u}) {
+    for (std::size_t size : {0u, 1u, 17u, 32767u, 32768u, 32769u, 65503u, 65504u, 65536u, 100000u}) {
+        SCOPED_TRACE(size);
         const Bytes plain = random_bytes(size, 7);
         const Bytes inner = one_shot(chacha(), true, keys.inner_key, keys.inner_nonce, keys.aad, plain);
         const Bytes outer = one_shot(gcm(), true, keys.outer_key, keys.outer_nonce, keys.aad, inner);
-        EXPECT_EQ(encrypt(plain, kKey), outer) << size;
+        EXPECT_EQ(encrypt(plain, kKey), outer);
+        Bytes blob(size + 32, 0xA5);
+        ASSERT_TRUE(fast_encrypt_into(plain, kKey, blob).has_value());
+        EXPECT_EQ(blob, outer);
+        Bytes back(size, 0xA5);
+        ASSERT_TRUE(fast_decrypt_into(outer, kKey, back).has_value());
+        EXPECT_EQ(back, plain);
+    }
+}
+
+TEST(M1Cipher, SizesAndTheirLimits) {
+    using Max = std::uint64_t;
+    EXPECT_EQ(encrypted_size(0).value_or(0), 32u);
+    EXPECT_EQ(decrypted_size(32).value_or(1), 0u);
+    EXPECT_EQ(decrypted_size(1000).value_or(0), 968u);
+    if constexpr (sizeof(std::size_t) >= sizeof(Max)) {
+        const auto max = static_cast<std::size_t>(kM1MaxPlaintextBytes);
+        EXPECT_EQ(encrypted_size(max).value_or(0), max + 32);
+        EXPECT_EQ(decrypted_size(max + 32).value_or(0), max);
+        EXPECT_FALSE(encrypted_size(max + 1).has_value());
+        EXPECT_FALSE(decrypted_size(max + 33).has_value());
+    }
+    EXPECT_FALSE(encrypted_size(SIZE_MAX).has_value());
+    EXPECT_FALSE(encrypted_size(SIZE_MAX - 31).has_value());
+    EXPECT_FALSE(decrypted_size(SIZE_MAX).has_value());
+    for (std::size_t size = 0; size < 32; ++size) {
+        const auto refused = decrypted_size(size);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error(), M1Error::AuthenticationFailed);
+    }
+}
+
+TEST(M1Cipher, IntoAnotherOutputSizeWritesNothing) {
+    const Bytes plain = random_bytes(40, 15);
+    const Bytes blob = encrypt(plain, kKey);
+    for (std::size_t size : {0u, 39u, 40u, 41u, 71u, 72u, 73u}) {
+        SCOPED_TRACE(size);
+        Bytes out(size, 0xA5);
+        const auto sealed = fast_encrypt_into(plain, kKey, out);
+        const auto opened = fast_decrypt_into(blob, kKey, out);
+        EXPECT_EQ(sealed.has_value(), size == 72);
+        EXPECT_EQ(opened.has_value(), size == 40);
+        if (size != 72 && size != 40) {
+            EXPECT_EQ(sealed.error(), M1Error::AuthenticationFailed);
+            EXPECT_EQ(opened.error(), M1Error::AuthenticationFailed);
+            EXPECT_EQ(out, Bytes(size, 0xA5));
+        }
+    }
+    // A blob too short for any plaintext leaves even an empty output alone.
+    Bytes none;
+    EXPECT_FALSE(fast_decrypt_into(ByteSpan(blob).first(31), kKey, none).has_value());
+}
+
+TEST(M1Cipher, FailedDecryptionLeavesNoPlaintextBehind) {
+    // The tags are checked once every piece is decrypted, so a refused blob has had its
+    // whole output written; the caller's memory must not keep it. The sharpest case: an
+    // outer layer rebuilt around a damaged inner tag, so the output is the real plaintext
+    // and only the inner check refuses it.
+    const M1Keys keys = *derive_m1_keys(kKey);
+    const Bytes plain = random_bytes(100000, 16);
+    const Bytes blob = encrypt(plain, kKey);
+    Bytes inner = one_shot(gcm(), false, keys.outer_key, keys.outer_nonce, keys.aad, blob);
+    inner.back() ^= 1;
+    Bytes outer_tag = blob, first_byte = blob;
+    outer_tag.back() ^= 1;
+    first_byte[0] ^= 1;
+    Bytes other_key = kKey;
+    other_key[0] ^= 1;
+    const struct {
+        const char* name;
+        Bytes blob;
+        const Bytes& key;
+    } cases[] = {
+        {"inner tag", one_shot(gcm(), true, keys.outer_key, keys.outer_nonce, keys.aad, inner), kKey},
+        {"outer tag", outer_tag, kKey},
+        {"first byte", first_byte, kKey},
+        {"other key", blob, other_key},
+    };
+    for (const auto& c : cases) {
+        Bytes out(plain.size(), 0xA5);
+        const auto opened = fast_decrypt_into(c.blob, c.key, out);
+        ASSERT_FALSE(opened.has_value()) << c.name;
+        EXPECT_EQ(opened.error(), M1Error::AuthenticationFailed) << c.name;
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 0; })) << c.name;
     }
 }
 
