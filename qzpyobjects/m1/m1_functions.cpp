@@ -1,8 +1,14 @@
-// Thin wrappers over the m1 cipher. They keep nothing between calls. On large inputs the
-// cipher runs with the interpreter lock let go: it reads only the two bytes arguments,
-// which are immutable and referenced by the call for its whole duration.
+// Thin wrappers over the m1 cipher. They keep nothing between calls. The result is made at
+// its final size first and the cipher writes straight into it, on large inputs with the
+// interpreter lock let go: the cipher reads only the two bytes arguments, immutable and
+// referenced by the call for its whole duration, and nobody else can see the result before
+// it is returned.
 
 #include "qzpyobjects/m1/m1_functions.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
 
 #include "qzfastobjects/m1/m1_cipher.hpp"
 #include "qzpyobjects/glue/args.hpp"
@@ -10,12 +16,29 @@
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/members.hpp"
+#include "qzpyobjects/glue/ref.hpp"
 
 namespace qzpyobjects::m1 {
 namespace {
 
 using qzfastobjects::common::ByteSpan;
+using qzfastobjects::common::Result;
 namespace core = qzfastobjects::m1;
+
+using SizeFor = Result<std::size_t, core::M1Error> (*)(std::size_t);
+using CipherInto = Result<void, core::M1Error> (*)(ByteSpan, ByteSpan, std::span<std::uint8_t>);
+
+// A failed decryption has wiped the result before it is dropped.
+PyObject* cipher_into_new_bytes(ByteSpan in, ByteSpan key, SizeFor size_for, CipherInto cipher) {
+    const auto size = size_for(in.size());
+    if (!size) return glue::raise(size.error());
+    glue::Ref out = glue::Ref::steal(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(*size)));
+    if (!out) return nullptr;
+    const std::span<std::uint8_t> at(reinterpret_cast<std::uint8_t*>(PyBytes_AsString(out.get())), *size);
+    const auto done = glue::heavy_work(std::max(in.size(), *size), [&] { return cipher(in, key, at); });
+    if (!done) return glue::raise(done.error());
+    return out.release();
+}
 
 constexpr auto decrypt = glue::function("m1_fast_decrypt", {"enc", "key"},
     "m1_fast_decrypt(enc, key)\n--\n\n"
@@ -25,9 +48,7 @@ constexpr auto decrypt = glue::function("m1_fast_decrypt", {"enc", "key"},
 PyObject* m1_fast_decrypt(PyObject*, const glue::Args<decrypt>& args) {
     ByteSpan enc, key;
     if (!args.convert(enc, key)) return nullptr;
-    auto plain = glue::heavy_work(enc.size(), [&] { return core::fast_decrypt(enc, key); });
-    if (!plain) return glue::raise(plain.error());
-    return glue::new_bytes(*plain);
+    return cipher_into_new_bytes(enc, key, core::decrypted_size, core::fast_decrypt_into);
 }
 
 constexpr auto encrypt = glue::function("m1_fast_encrypt", {"plain", "key"},
@@ -39,9 +60,7 @@ constexpr auto encrypt = glue::function("m1_fast_encrypt", {"plain", "key"},
 PyObject* m1_fast_encrypt(PyObject*, const glue::Args<encrypt>& args) {
     ByteSpan plain, key;
     if (!args.convert(plain, key)) return nullptr;
-    auto blob = glue::heavy_work(plain.size(), [&] { return core::fast_encrypt(plain, key); });
-    if (!blob) return glue::raise(blob.error());
-    return glue::new_bytes(*blob);
+    return cipher_into_new_bytes(plain, key, core::encrypted_size, core::fast_encrypt_into);
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
+import json
+import os
 import random
+import subprocess
+import sys
 import threading
+import time
 import unittest
 
 from _qzobjects import m1_fast_decrypt, m1_fast_encrypt
@@ -11,15 +16,19 @@ class M1Test(unittest.TestCase):
     KEYS = [b"", b"k", b"secret key", bytes(range(256)) * 3]
 
     def test_round_trips_and_length(self):
+        # Sizes cross the cipher's 32 KiB pieces and the 64 KiB from which the lock is let
+        # go (65,504 bytes encrypt to 65,536); a refused blob of each size too.
         rng = random.Random(7)
+        sizes = (0, 1, 15, 16, 17, 31, 32, 33, 1000, 32767, 32768, 32769, 65503, 65504, 65535, 65536, 65539)
         for key in self.KEYS:
-            for size in (0, 1, 15, 16, 17, 31, 32, 33, 1000, 65539):
+            for size in sizes:
                 plain = rng.randbytes(size)
                 with self.subTest(key=len(key), size=size):
                     blob = m1_fast_encrypt(plain, key)
                     self.assertIs(type(blob), bytes)
                     self.assertEqual(len(blob), size + 32)
                     self.assertEqual(m1_fast_decrypt(blob, key), plain)
+                    self.assert_auth_failed(blob[:-1] + bytes([blob[-1] ^ 1]), key)
 
     def test_empty_plaintext_under_empty_key(self):
         blob = m1_fast_encrypt(b"", b"")
@@ -137,6 +146,101 @@ class ThreadsTest(unittest.TestCase):
         for index, (blob, plain) in enumerate(expected):
             with self.subTest(size=len(plain)):
                 self.assertEqual(results[index], [(blob, plain), AUTH_FAILED] * 3)
+
+
+class LockLetGoTest(unittest.TestCase):
+    """Another thread runs while a large input is ciphered. The switch interval is made so
+    long that the lock changes hands only where a thread lets it go: the counting thread
+    after each count, the caller only if its call does."""
+
+    SIZE = 8 << 20
+    ATTEMPTS = 20
+
+    def setUp(self):
+        self.interval = sys.getswitchinterval()
+        sys.setswitchinterval(30.0)
+
+    def tearDown(self):
+        sys.setswitchinterval(self.interval)
+
+    def test_another_thread_runs_during_the_call(self):
+        key = b"k" * 32
+        plain = bytes(range(256)) * (self.SIZE // 256)
+        blob = m1_fast_encrypt(plain, key)
+        calls = {
+            "m1_fast_encrypt": (lambda: m1_fast_encrypt(plain, key), blob),
+            "m1_fast_decrypt": (lambda: m1_fast_decrypt(blob, key), plain),
+        }
+        for name, (call, expected) in calls.items():
+            with self.subTest(name):
+                count = [0]
+                running = True
+
+                def counting():
+                    while running:
+                        count[0] += 1
+                        time.sleep(0)  # lets the lock go
+
+                counter = threading.Thread(target=counting)
+                counter.start()
+                try:
+                    moved = False
+                    for _ in range(self.ATTEMPTS):
+                        before = count[0]
+                        out = call()
+                        if count[0] != before:
+                            moved = True
+                            break
+                finally:
+                    running = False
+                    counter.join()
+                self.assertTrue(moved, "no other thread ran during the call")
+                self.assertEqual(out, expected)
+
+
+# Each call's peak above what was resident as it began: clear_refs 5 resets the high-water
+# mark (VmHWM) to the current resident size. The cipher writes into the one bytes object
+# it returns, so a call's peak is its result: no buffer beside it, no second copy.
+MEMORY_CHILD = r"""
+import json, re, sys
+from _qzobjects import m1_fast_decrypt, m1_fast_encrypt
+
+def kib(field):
+    with open("/proc/self/status") as status:
+        return int(re.search(field + r":\s+(\d+) kB", status.read()).group(1))
+
+def growth(call):
+    with open("/proc/self/clear_refs", "w") as refs:
+        refs.write("5")
+    resident = kib("VmRSS")
+    out = call()
+    return out, (kib("VmHWM") - resident) << 10
+
+size = int(sys.argv[1])
+key = b"k" * 32
+plain = b"\x01" * size
+blob, encrypt = growth(lambda: m1_fast_encrypt(plain, key))
+del plain
+back, decrypt = growth(lambda: m1_fast_decrypt(blob, key))
+print(json.dumps({"encrypt": encrypt, "decrypt": decrypt, "back": back.count(1) == size == len(back)}))
+"""
+
+
+@unittest.skipUnless(os.path.exists("/proc/self/clear_refs"), "needs Linux's resettable peak resident size")
+class MemoryTest(unittest.TestCase):
+    SIZE = 64 << 20
+
+    def test_a_call_costs_its_result_alone(self):
+        done = subprocess.run([sys.executable, "-c", MEMORY_CHILD, str(self.SIZE)], capture_output=True, text=True,
+                              timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        report = json.loads(done.stdout)
+        self.assertTrue(report["back"])
+        for call in ("encrypt", "decrypt"):
+            with self.subTest(call):
+                # The result is resident (the measure works); a second buffer of its size is not.
+                self.assertGreaterEqual(report[call], self.SIZE, report)
+                self.assertLess(report[call], self.SIZE * 3 // 2, report)
 
 
 class SignatureTest(unittest.TestCase):
