@@ -614,12 +614,10 @@ Encoding DirectRun::append(PyObject* object, Refusal& refusal) {
     return append_with(*static_cast<DirectEncoder*>(encoder_), object, refusal);
 }
 
-ser::ScratchBuffer& DirectRun::buffer() { return static_cast<DirectEncoder*>(encoder_)->buffer(); }
-
-bool run_direct(ser::ScratchBuffer& out, bool (*body)(void*, DirectRun&), void* context) {
+bool run_direct(ser::ScratchBuffer& out, RunBody body) {
     DirectEncoder encoder(out);
-    DirectRun run(&encoder);
-    return body(context, run);
+    DirectRun run(&encoder, encoder.buffer());
+    return body(run);
 }
 
 PyObject* encode_direct(PyObject* object, Encoding& outcome, Refusal& refusal) {

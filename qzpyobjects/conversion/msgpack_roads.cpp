@@ -68,27 +68,6 @@ Outcome py_to_msgpack(PyObject* object) {
     return answer(bytes, outcome, refusal);
 }
 
-Encoding MsgpackRun::append(PyObject* object, Refusal& refusal) {
-    if (direct_) return direct_->append(object, refusal);
-    return append_two_step(object, buffer_, refusal);
-}
-
-bool run_py_msgpack(ser::ScratchBuffer& out, bool (*body)(void*, MsgpackRun&), void* context) {
-    if constexpr (kTwoStep) {
-        MsgpackRun run(out, nullptr);
-        return body(context, run);
-    }
-    struct Pass {
-        bool (*body)(void*, MsgpackRun&);
-        void* context;
-    } pass{body, context};
-    return run_direct(out, [](void* passed, DirectRun& direct) {
-        auto* p = static_cast<Pass*>(passed);
-        MsgpackRun run(direct.buffer(), &direct);
-        return p->body(p->context, run);
-    }, &pass);
-}
-
 Outcome msgpack_to_py(qzfastobjects::common::ByteSpan data, bool raw_str) {
     if constexpr (kTwoStep) return decode_two_step(data, raw_str);
     return decode_direct(data, raw_str);

@@ -41,8 +41,10 @@ struct Refusal {
     qzfastobjects::serialization::Value value;
 };
 
-// The one entry that encodes a Python object, appended to `out`; `refusal` is filled when
-// the answer is Refused. Every other encoding of an object goes through it.
+// A Python object encoded by this copy's road and appended to `out`; `refusal` is filled when
+// the answer is Refused. Not every encoding comes here: py_to_msgpack writes a large bytes or
+// str straight into its result, and the cookie-dict writer runs the direct encoder over its
+// entries itself (run_direct), or in the two-step copy converts them to Values.
 Encoding append_py_msgpack(PyObject* object, qzfastobjects::serialization::ScratchBuffer& out, Refusal& refusal);
 
 // append_py_msgpack as a new bytes object: nullptr with a Python error set, or the codec's
@@ -51,34 +53,5 @@ qzfastobjects::serialization::Result<PyObject*, qzfastobjects::serialization::Ms
     PyObject* object);
 qzfastobjects::serialization::Result<PyObject*, qzfastobjects::serialization::MsgpackError> msgpack_to_py(
     qzfastobjects::common::ByteSpan data, bool raw_str);
-
-class DirectRun;
-
-// append_py_msgpack for a run of objects appended in turn to one buffer by one encoder, so
-// that many small objects pay for its setup once. Each append answers as append_py_msgpack
-// would; size() is where the run's encodings end so far.
-class MsgpackRun {
-public:
-    Encoding append(PyObject* object, Refusal& refusal);
-    std::size_t size() const { return buffer_.size(); }
-
-private:
-    friend bool run_py_msgpack(qzfastobjects::serialization::ScratchBuffer&, bool (*)(void*, MsgpackRun&), void*);
-    MsgpackRun(qzfastobjects::serialization::ScratchBuffer& buffer, DirectRun* direct)
-        : buffer_(buffer), direct_(direct) {}
-    qzfastobjects::serialization::ScratchBuffer& buffer_;  // the encoder's own while it runs
-    DirectRun* direct_;                                   // none on the two-step road
-};
-
-// Calls body(context, run) with a run appending to `out`, which holds all its encodings
-// once it returns; answers what body answers. with_py_msgpack_run takes any callable.
-bool run_py_msgpack(qzfastobjects::serialization::ScratchBuffer& out, bool (*body)(void*, MsgpackRun&),
-                    void* context);
-
-template <class Body>
-bool with_py_msgpack_run(qzfastobjects::serialization::ScratchBuffer& out, Body& body) {
-    return run_py_msgpack(out, [](void* context, MsgpackRun& run) { return (*static_cast<Body*>(context))(run); },
-                          &body);
-}
 
 }  // namespace qzpyobjects::conversion

@@ -6,6 +6,7 @@
 #include "qzfastobjects/cookies/cookie_entries.hpp"
 #include "qzfastobjects/fdmap/fdmap_error.hpp"
 #include "qzfastobjects/serialization/scratch_buffer.hpp"
+#include "qzpyobjects/conversion/direct_encoder.hpp"
 #include "qzpyobjects/conversion/msgpack_roads.hpp"
 #include "qzpyobjects/conversion/py_to_value.hpp"
 #include "qzpyobjects/cookies/cookies_class.hpp"
@@ -34,7 +35,7 @@ std::optional<Store> write_cookie_dict(PyObject* dict) {
     std::vector<std::size_t> ends;  // where each key and each value ends in `encoded`
     ends.reserve(2 * static_cast<std::size_t>(PyDict_Size(dict)));
     std::optional<ser::MsgpackError> refused;
-    auto walk = [&](conversion::MsgpackRun& run) {
+    const bool walked = conversion::run_direct(encoded, [&](conversion::DirectRun& run) {
         auto append = [&](PyObject* object) {
             conversion::Refusal refusal;
             switch (run.append(object, refusal)) {
@@ -46,8 +47,8 @@ std::optional<Store> write_cookie_dict(PyObject* dict) {
             return true;
         };
         return glue::walk_dict(dict, [&](PyObject* key, PyObject* value) { return append(key) && append(value); });
-    };
-    if (!conversion::with_py_msgpack_run(encoded, walk)) return std::nullopt;
+    });
+    if (!walked) return std::nullopt;
     if (refused) return raised(qzfastobjects::fdmap::fdmap_value_error(*refused));
 
     auto store = qzfastobjects::cookies::encode_cookies_encoded({{encoded.data(), encoded.size()}, ends});
