@@ -6,9 +6,10 @@ preset in CMakePresets.json (the release build's, without debug information, str
 tagged `cp312-abi3-<platform>`: the same file installs into every CPython from 3.12 on. The
 build runs in a temporary folder removed afterwards, so `pip install .` leaves nothing in the
 checkout; the config setting `build-dir=DIR` (`pip wheel -C build-dir=build-wheel .`, relative
-to the checkout) keeps the CMake build there instead, to be reused by the next build. The
-source archive holds the tracked files and builds the same wheel. Editable installs are not
-offered.
+to the checkout) keeps the CMake build there instead, to be reused by the next build.
+`QZ_JOBS`, as for scripts/build.sh, sets how many compile jobs run at once (unset: Ninja's own
+default, a job per processor and two more). The source archive holds the tracked files and builds
+the same wheel. Editable installs are not offered.
 """
 import base64
 import hashlib
@@ -158,10 +159,21 @@ def _kept_build_dir(config_settings):
     return kept
 
 
+def _jobs():
+    """`--parallel N` from QZ_JOBS, as scripts/build.sh reads it; unset or empty, nothing."""
+    jobs = os.environ.get("QZ_JOBS", "")
+    if not jobs:
+        return []
+    if not re.fullmatch(r"[0-9]+", jobs) or int(jobs) < 1:
+        _stop("QZ_JOBS must be a positive number of compile jobs, not %r" % jobs)
+    return ["--parallel", str(int(jobs))]
+
+
 def _build_module(build_dir):
+    jobs = _jobs()
     _run(["cmake", "-S", ROOT, "-B", build_dir, "--preset", PRESET,
           "-DQZ_PYTHON_EXECUTABLE=" + sys.executable])
-    _run(["cmake", "--build", build_dir, "--target", "_qzobjects"])
+    _run(["cmake", "--build", build_dir, "--target", "_qzobjects"] + jobs)
     return os.path.join(build_dir, "python", MODULE)
 
 
