@@ -1,5 +1,6 @@
 // Hostile blobs and keys through m1: decryption must refuse anything it did not make (a
-// forgery here would mean a broken tag check), and what it did make must come back whole.
+// forgery here would mean a broken tag check) and leave no plaintext of it behind, and what
+// it did make must come back whole.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -14,12 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ByteSpan key(data + 1, key_size);
     const ByteSpan rest(data + 1 + key_size, size - 1 - key_size);
 
-    const auto opened = fast_decrypt(rest, key);
-    if (opened.has_value()) {
+    // Opened into memory that starts as garbage: a refused blob must leave it zeroed.
+    Bytes opened(decrypted_size(rest.size()).value_or(0), 0xA5);
+    const auto opening = fast_decrypt_into(rest, key, opened);
+    if (opening.has_value()) {
         // Only a blob m1 itself made may open: re-encrypting must give the same bytes.
-        const auto again = fast_encrypt(*opened, key);
+        const auto again = fast_encrypt(opened, key);
         if (!again.has_value() || Bytes(rest.begin(), rest.end()) != *again) std::abort();
-    } else if (opened.error() != M1Error::AuthenticationFailed) {
+    } else if (opening.error() != M1Error::AuthenticationFailed) {
+        std::abort();
+    } else if (std::any_of(opened.begin(), opened.end(), [](std::uint8_t b) { return b != 0; })) {
         std::abort();
     }
 
