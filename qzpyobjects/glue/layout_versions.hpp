@@ -9,8 +9,9 @@
 namespace qzpyobjects::glue {
 
 // Where the known versions keep what the reads take from their containers, in bytes from
-// the object's start (the other reads' fields lie at the same offsets in every known version:
-// object_layout.hpp).
+// the object's start: the one place these offsets are kept (the other reads' fields lie at
+// one offset for every known version; object_layout.hpp names the headers each is copied
+// from).
 struct KnownLayout {
     std::size_t list_items;   // PyListObject.ob_item, the pointer to the items
     std::size_t tuple_items;  // PyTupleObject.ob_item, the items themselves

@@ -6,12 +6,15 @@
 // Two kinds live here:
 // - Reference counts, changed in place always, in the low 32 bits of the count's word only:
 //   why that holds on every interpreter that loads this module is said where they are.
-// - Reads of ints, floats, list and tuple items and str lengths, mirrored from the headers
-//   of the interpreter versions that layout_versions.hpp knows (3.12, 3.13, 3.14; each
-//   mirror below names what it copies for each of them), and made only after the
-//   import-time check (enable_direct_reads) found the running interpreter to be one of
-//   them and each read to agree with the API on known objects. Until then, on any other
-//   version, or where a read disagreed, the same functions answer through the API.
+// - Reads of ints, floats, list and tuple items, str lengths and ASCII text, mirrored from
+//   the headers of the interpreter versions that layout_versions.hpp knows (3.12, 3.13,
+//   3.14). Each mirror below names the headers it copies; the offsets of list and tuple
+//   items, where those versions differ, are kept in layout_versions.hpp alone; the ASCII
+//   text read was compared with the headers of 3.12 and 3.13 only, and says what it
+//   assumes of 3.14. Every read is made only after the import-time check
+//   (enable_direct_reads) found the running interpreter to be one of them and that read to
+//   agree with the API on known objects. Until then, on any other version, or where a read
+//   disagreed, the same functions answer through the API.
 
 #include <bit>
 #include <cstddef>
@@ -75,14 +78,6 @@ inline void xdecref(PyObject* object) {
 // ---- Guarded reads ----
 
 namespace layout {
-
-// Include/cpython/listobject.h of 3.12, 3.13 and 3.14: PyListObject is the variable-size
-// header, then PyObject** ob_item (the items), then Py_ssize_t allocated. The offset of
-// ob_item is KnownLayout::list_items, which the import-time check tests before it is used.
-struct List {
-    PyVarObject head;
-    PyObject** ob_item;
-};
 
 // Include/cpython/floatobject.h of 3.12, 3.13 and 3.14: PyFloatObject is the object
 // header, then double ob_fval.
@@ -219,8 +214,12 @@ namespace layout {
 // follow the hash in one unsigned int: interned (2 bits), kind (3), compact (1), ascii (1).
 // A str both compact and ASCII (PyUnicode_IS_COMPACT_ASCII) keeps its characters right
 // after that struct (_PyUnicode_COMPACT_DATA), and ASCII characters are their own UTF-8.
-// On 3.14 this read was not checked against that version's header here: the import-time
-// check, which asks PyUnicode_AsUTF8AndSize for the same pointer, is what turns it on.
+// 3.14's header was not read against this mirror: on 3.14 the read assumes the same, that
+// bits 5 and 6 of the 32-bit word after the hash are compact and ascii and that the text
+// starts 40 bytes in, and only the import-time check vouches for it. That check asks
+// PyUnicode_AsUTF8AndSize about ASCII texts, short, long and joined, and turns the read off
+// unless each answer is the same pointer and size, and about texts of every wider kind,
+// which must not be read at all.
 struct AsciiStr {
     PyObject head;
     Py_ssize_t length;

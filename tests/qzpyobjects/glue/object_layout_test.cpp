@@ -22,6 +22,7 @@ TEST(ObjectLayout, EveryReadPassesOnAKnownInterpreter) {
     EXPECT_TRUE(direct_reads.ints);
     EXPECT_TRUE(direct_reads.floats);
     EXPECT_TRUE(direct_reads.strs);
+    EXPECT_TRUE(direct_reads.ascii_strs);
     EXPECT_TRUE(direct_reads.lists);
     EXPECT_TRUE(direct_reads.tuples);
 }
