@@ -98,7 +98,6 @@ private:
         Slot slots[kSlots];
     };
     struct Closer {
-        bool armed = false;
         // A lent object is destroyed by its lease, which finds the slot closed.
         ~Closer() {
             for (Slot& slot : cell_.slots) {
@@ -113,7 +112,7 @@ private:
             object_ = new Object(Policy::make());
             return;
         }
-        closer().armed = true;  // the thread's first object registers the closer
+        register_closer();  // with the thread's first object
         object_ = ::new (slot.storage) Object(Policy::make());
         ++slot.made;
         slot.state = State::Lent;
@@ -129,12 +128,10 @@ private:
         if (slot_->state == State::Lent) slot_->state = State::Empty;
     }
 
-    // Made when control first passes here: a thread_local at class or namespace scope may be
-    // made along with any other of the translation unit that is touched first.
-    static Closer& closer() {
-        thread_local Closer closer;
-        return closer;
-    }
+    // Made, and its destructor registered for the thread's exit, when control first passes
+    // here: a thread_local at class or namespace scope may be made along with any other of
+    // the translation unit that is touched first.
+    static void register_closer() { [[maybe_unused]] thread_local Closer closer; }
 
     static inline constinit thread_local Cell cell_{};
 
