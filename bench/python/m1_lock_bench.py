@@ -48,6 +48,13 @@ def longest_wait(work):
     return longest[0], took
 
 
+def rounds_of(call, rounds):
+    """Per round: the call's longest wait, that of an idle stretch as long, the call's time."""
+    for _ in range(rounds):
+        wait, took = longest_wait(call)
+        yield wait, longest_wait(lambda: time.sleep(took))[0], took
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=5)
@@ -62,12 +69,7 @@ def main():
     print(f"{args.mib} MiB; the ticker's longest wait beyond its 1 ms sleep, best and worst of {args.rounds} "
           f"rounds (idle: the same stretch with nothing running)")
     for name, call in calls.items():
-        busy, idle, took = [], [], []
-        for _ in range(args.rounds):
-            wait, seconds = longest_wait(call)
-            busy.append(wait)
-            took.append(seconds)
-            idle.append(longest_wait(lambda: time.sleep(seconds))[0])
+        busy, idle, took = zip(*rounds_of(call, args.rounds))
         print(f"  {name:16} wait {min(busy) * 1e3:6.1f}-{max(busy) * 1e3:6.1f} ms "
               f"(idle {min(idle) * 1e3:.1f}-{max(idle) * 1e3:.1f} ms), call {min(took) * 1e3:.0f} ms  goal: tens of ms")
 

@@ -156,14 +156,9 @@ class LockLetGoTest(unittest.TestCase):
     SIZE = 8 << 20
     ATTEMPTS = 20
 
-    def setUp(self):
-        self.interval = sys.getswitchinterval()
-        sys.setswitchinterval(30.0)
-
-    def tearDown(self):
-        sys.setswitchinterval(self.interval)
-
     def test_another_thread_runs_during_the_call(self):
+        self.addCleanup(sys.setswitchinterval, sys.getswitchinterval())
+        sys.setswitchinterval(30.0)
         key = b"k" * 32
         plain = bytes(range(256)) * (self.SIZE // 256)
         blob = m1_fast_encrypt(plain, key)
