@@ -52,9 +52,10 @@ inline const TempDataObject* body_in_memory(const qzfastobjects::payload::Payloa
 // by `reader`. The read callback's contract:
 //  - `read(const TempDataObject* body)` gives a new reference, or null with the error set;
 //  - `body` is never Raw: a body held unpacked (or Empty), read under the shared borrow, but
-//    one whose payload is shared bytes read from a copy with no borrow held (its bytes are
-//    copied out with the lock let go); one just settled, read with no borrow held, before it
-//    is kept; or null for a stream still running (a message's);
+//    one whose payload is shared bytes (payload_is_shared_bytes) read from a copy with no
+//    borrow held, so that its bytes are copied out with the lock let go; one just settled,
+//    read with no borrow held, before it is kept; or null for a stream still running (a
+//    message's);
 //  - with ValueReader::Python, an STP or DMP body just unpacked is not given to `read`: the
 //    value read in the judging pass is the result;
 //  - the interpreter lock is held when it is called; the body is kept only when it succeeds.
@@ -65,8 +66,8 @@ PyObject* read_unpacked(PyObject* self, BodyOf&& body_of, ValueReader reader, Re
         auto held = Class::borrow_shared(self);
         if (!held) return nullptr;
         const TempDataObject* body = body_in_memory(body_of(*held));
-        // A body read as shared bytes is read from a copy too, with no borrow held while
-        // they are copied out with the lock let go.
+        // A body read as shared bytes is read from a copy too: with a borrow held, their
+        // copy would keep the lock.
         if (body == nullptr || !(body->is_raw() || payload_is_shared_bytes(*body))) return read(body);
         before = *body;
     }

@@ -132,7 +132,7 @@ PyObject* serialize(PyObject* self) {
     auto held = Class::borrow_shared(self);
     if (!held) return nullptr;
     if (held->is_empty()) Py_RETURN_NONE;
-    return glue::planned_bytes(0, [&] { return held->wire_parts(); }, glue::Borrowed::Yes);
+    return glue::planned_bytes(0, [&] { return held->wire_parts(); });
 }
 
 struct ContainerToPy {

@@ -8,6 +8,7 @@
 //   static void add_slots(std::vector<PyType_Slot>& slots);   // glue::slot::... (members.hpp)
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -58,17 +59,37 @@ void report_unsendable_drop(const char* path);
 // Quiet: a refusal sets no error, for callers that may simply do without the instance.
 enum class BorrowFailure { RuntimeError, Panic, Quiet };
 
+template <class Native>
+class Borrow;
+
+// How many instances this thread holds borrowed right now, kept by the borrow guards. Work
+// that would let the interpreter lock go keeps it while any is held (planned_bytes.hpp):
+// another thread running meanwhile could reach a borrowed instance and meet a borrow error
+// it never meets while the lock is held.
+class HeldBorrows {
+public:
+    static bool any() { return count_ != 0; }
+
+private:
+    template <class Native>
+    friend class Borrow;
+    static inline constinit thread_local std::size_t count_ = 0;
+};
+
 // A borrow of one instance, released when it goes out of scope.
 template <class Native>
 class Borrow {
 public:
     Borrow() = default;
-    Borrow(Instance<Native>* instance, bool exclusive) : instance_(instance), exclusive_(exclusive) {}
+    Borrow(Instance<Native>* instance, bool exclusive) : instance_(instance), exclusive_(exclusive) {
+        if (instance_) ++HeldBorrows::count_;
+    }
     Borrow(Borrow&& other) noexcept
         : instance_(std::exchange(other.instance_, nullptr)), exclusive_(other.exclusive_) {}
     Borrow& operator=(Borrow&&) = delete;
     ~Borrow() {
         if (!instance_) return;
+        --HeldBorrows::count_;
         if (exclusive_)
             instance_->borrow.store(0, std::memory_order_release);
         else

@@ -10,25 +10,23 @@
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/common/result.hpp"
 #include "qzfastobjects/common/wire_error.hpp"
+#include "qzpyobjects/glue/class_glue.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/python.hpp"
 
 namespace qzpyobjects::glue {
 
-// Whether the plan lends bytes of an instance the caller holds borrowed. Then the lock is
-// kept throughout: another thread must not find the instance held while it waits for the
-// lock (such callers make a compressed body's wire form beforehand, outside the borrow).
-enum class Borrowed : bool { No, Yes };
-
 // `make_plan()` gives a Result of a plan with size() and write_to(std::uint8_t*); `work` is
 // the size of the payload it works through. The new object is filled before anyone else can
-// see it, so a large copy from an immutable object lets other threads run too.
+// see it, so a large copy from an immutable object lets other threads run too. While this
+// thread holds an instance borrowed the lock is kept throughout (HeldBorrows): another thread
+// must not find the instance held while it waits for the lock. Callers that can, do the
+// heavy part beforehand, outside their borrow (a compressed body's wire form).
 template <class MakePlan>
-PyObject* planned_bytes(std::size_t work, MakePlan&& make_plan, Borrowed borrowed = Borrowed::No) {
-    const auto run = [&](std::size_t size, auto&& step) {
-        return borrowed == Borrowed::Yes ? step() : heavy_work(size, step);
-    };
+PyObject* planned_bytes(std::size_t work, MakePlan&& make_plan) {
+    const bool lock_may_go = !HeldBorrows::any();
+    const auto run = [&](std::size_t size, auto&& step) { return lock_may_go ? heavy_work(size, step) : step(); };
     auto plan = run(work, make_plan);
     if (!plan) return raise(plan.error());
     const std::size_t size = plan->size();
@@ -40,9 +38,9 @@ PyObject* planned_bytes(std::size_t work, MakePlan&& make_plan, Borrowed borrowe
 }
 
 // A new bytes object holding a copy of `bytes`, the copy of a large one made with the lock
-// let go: `bytes` must stay readable and unchanged meanwhile (the caller's own, or shared and
-// immutable) and no instance may be held borrowed. The object is filled before anyone else
-// can see it.
+// let go unless this thread holds an instance borrowed: `bytes` must stay readable and
+// unchanged meanwhile (the caller's own, or shared and immutable). The object is filled
+// before anyone else can see it.
 inline PyObject* copied_bytes(qzfastobjects::common::ByteSpan bytes) {
     struct Copy {
         qzfastobjects::common::ByteSpan bytes;

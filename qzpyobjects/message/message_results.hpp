@@ -27,6 +27,6 @@ PyObject* header_probe_result(PyObject* message, std::size_t payload_offset, qzf
 // wire form is made beforehand (prepare_wire_outside).
 template <class Core>
 PyObject* frame_bytes(const Core& core) {
-    return glue::planned_bytes(0, [&] { return core.frame_plan(); }, glue::Borrowed::Yes);
+    return glue::planned_bytes(0, [&] { return core.frame_plan(); });
 }
 }  // namespace qzpyobjects::message
