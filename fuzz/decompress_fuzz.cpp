@@ -1,7 +1,8 @@
 // decompress_body over arbitrary bytes, with the streamed output capped low so that no
 // input can make the run hold more than a few tens of MiB. The stream decoder, fed the
 // same bytes whole, byte by byte and in cuts drawn from the input, must agree with it:
-// the same content when it decodes, a refusal when it does not.
+// the same content when it decodes, a refusal when it does not. A frame asking for a
+// window past 8 MiB, found by the library's own frame walk, is refused on every road.
 //
 // Then the production road, with its 1 GiB limit, on every input whose blocks cannot
 // produce more than a run can hold. What a frame declares does not count towards that:
@@ -17,6 +18,7 @@
 
 #include "qzfastobjects/compress/compress_body.hpp"
 #include "qzfastobjects/compress/decompress_body.hpp"
+#include "qzfastobjects/compress/frame_window.hpp"
 #include "qzfastobjects/compress/zstd_stream_decoder.hpp"
 
 using namespace qzfastobjects;
@@ -82,6 +84,20 @@ void check_agrees(const Result<SharedBytes, WireError>& body, const std::optiona
     if (body) check(same(*stream, *body));
 }
 
+// Whether a frame of `input` asks for a window past the rule's limit, its frames found by
+// the library's own walk rather than the module's; the roads must then all refuse.
+bool asks_past_the_window_limit(ByteSpan input) {
+    for (std::size_t pos = 0; pos < input.size();) {
+        ZSTD_frameHeader info;
+        if (ZSTD_getFrameHeader(&info, input.data() + pos, input.size() - pos) != 0) return false;
+        if (info.frameType != ZSTD_skippableFrame && info.windowSize > kMaxFrameWindow) return true;
+        const std::size_t length = ZSTD_findFrameCompressedSize(input.data() + pos, input.size() - pos);
+        if (ZSTD_isError(length)) return false;
+        pos += length;
+    }
+    return false;
+}
+
 bool failed_as_corrupt(const Result<SharedBytes, WireError>& body) {
     return !body && body.error().reason() == "zstd decompression failed";
 }
@@ -119,6 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto reason = body.error().reason();
         check(reason == "zstd decompression failed" || reason == "zstd stream output exceeds limit");
     }
+    // Every other road is held to this one below, so this one alone meets the window rule here.
+    if (asks_past_the_window_limit(input)) check(!body.has_value());
     check_agrees(body, streamed(input, [&] { return size; }));
     if (size <= kMaxBytewise) check_agrees(body, streamed(input, [] { return std::size_t{1}; }));
     Cuts cuts(input);

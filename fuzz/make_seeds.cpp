@@ -82,6 +82,20 @@ Bytes lying_frame(std::uint64_t declared) {
     return frame;
 }
 
+// Frames on either side of the largest window a decoder keeps, so that mutations explore
+// the window descriptor's exponent and mantissa there.
+Bytes windowed_frame(std::optional<std::uint64_t> declared, unsigned window_log, unsigned eighths) {
+    Bytes frame = compress::testing::frame_header(declared, window_log, eighths);
+    compress::testing::add_raw_block(frame, "window", true);
+    return frame;
+}
+
+Bytes single_segment_rle(std::size_t blocks) {
+    Bytes frame = compress::testing::single_segment_header(std::uint64_t{blocks} << 17);
+    for (std::size_t i = 0; i < blocks; ++i) compress::testing::add_rle_block(frame, 's', std::size_t{1} << 17, i + 1 == blocks);
+    return frame;
+}
+
 Seeds zstd_frames() {
     const Bytes body = body_text();
     const Bytes lying_16m = lying_frame(std::uint64_t{16} << 20);
@@ -97,6 +111,10 @@ Seeds zstd_frames() {
         {"matches_past_window", compress::testing::far_reference_frame(4096).frame},
         {"lying_size", lying_frame(std::uint64_t{1} << 30)},
         {"lying_sizes_of_frames", cat({lying_16m, lying_16m, lying_16m, lying_16m})},
+        {"window_8mib", windowed_frame(std::nullopt, 23, 0)},
+        {"window_past_8mib", windowed_frame(6, 23, 1)},
+        {"window_past_2_31", qzfastobjects::testing::hex("28b52ffd c0 a9 0100000000000000 0b0000 78")},
+        {"single_segment_8mib", single_segment_rle(64)},
     };
 }
 

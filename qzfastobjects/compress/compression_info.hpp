@@ -25,7 +25,8 @@ constexpr int zstd_level(std::uint8_t level_code) {
 
 // Frames declaring at most this much content decode with the one-shot rules whole or in
 // pieces: the stream decoder decodes them in place, in a buffer of exactly their size.
-// Larger ones it decodes through a window-sized ring, so that memory stays bounded.
+// Larger ones it decodes through a ring of the frame's window (at most kMaxFrameWindow,
+// frame_window.hpp), so that memory stays bounded.
 inline constexpr std::uint64_t kMaxOneShotContent = 8388608;  // 8 MiB
 
 // A streamed decompression may produce this much and not one byte more.

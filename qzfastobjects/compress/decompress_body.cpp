@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "qzfastobjects/compress/frame_window.hpp"
 #include "qzfastobjects/compress/thread_contexts.hpp"
 #include "qzfastobjects/compress/zstd_advanced.hpp"
 #include "qzfastobjects/compress/zstd_block_walk.hpp"
@@ -89,26 +90,19 @@ Result<SharedBytes, WireError> decompress_streaming(ByteSpan compressed, std::si
     return out.take(produced);
 }
 
-// Frames larger than the stream decoder decodes in place go through the library's ring,
-// whose default window limit refuses larger windows; the one-shot road must refuse them too.
-bool ring_refuses(const ZSTD_frameHeader& info) {
-    constexpr std::uint64_t kRingWindowMax = (std::uint64_t{1} << ZSTD_WINDOWLOG_LIMIT_DEFAULT) + 1;
-    return info.frameContentSize > kMaxOneShotContent && info.windowSize > kRingWindowMax;
-}
-
 // One frame as its frame and block headers describe it, read without decoding anything.
 struct FrameSurvey {
     std::optional<std::size_t> length;      // none: cut short, or a block breaks a rule of ZstdBlockWalk
     std::optional<std::uint64_t> declared;  // the content size a data frame declares
     std::uint64_t bound = 0;                // the most its blocks present can produce
     bool skippable = false;
-    bool ring_refuses = false;
 };
 
-// The frame that begins `rest`; none when its header is unreadable.
+// The frame that begins `rest`; none when its header is unreadable or asks for a window
+// that no road keeps.
 std::optional<FrameSurvey> survey_frame(ByteSpan rest) {
     ZSTD_frameHeader info;
-    if (ZSTD_getFrameHeader(&info, rest.data(), rest.size()) != 0) return std::nullopt;
+    if (ZSTD_getFrameHeader(&info, rest.data(), rest.size()) != 0 || !window_accepted(info)) return std::nullopt;
     FrameSurvey frame;
     frame.skippable = info.frameType == ZSTD_skippableFrame;
     if (frame.skippable) {
@@ -119,7 +113,6 @@ std::optional<FrameSurvey> survey_frame(ByteSpan rest) {
         return frame;
     }
     if (info.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN) frame.declared = info.frameContentSize;
-    frame.ring_refuses = ring_refuses(info);
     ZstdBlockWalk walk(info.blockSizeMax, info.checksumFlag != 0);
     const std::size_t walked = walk.advance(rest.subspan(info.headerSize));
     frame.bound = walk.output_bound();
@@ -128,13 +121,14 @@ std::optional<FrameSurvey> survey_frame(ByteSpan rest) {
 }
 
 // The content that the frames of `compressed` declare together, when it is decoded in one
-// call; none when the stream decides: a frame declares nothing, its window is one the
-// stream decoder refuses, the total passes `limit` (so the survey never runs longer than
-// it must), or it passes 8 MiB and kTrustedRatio times the input. The total of all frames, not just the first: a later frame must fit the
+// call; none when the stream decides: a frame declares nothing, the total passes `limit`
+// (so the survey never runs longer than it must), or it passes 8 MiB and kTrustedRatio
+// times the input. The total of all frames, not just the first: a later frame must fit the
 // one-shot buffer too, else concatenated frames would fail one-shot where the stream
 // decodes them. Short of those, what is sure to fail fails here, before any buffer is
-// made, and as the stream decoder would fail on it: an unreadable header, a frame cut
-// short or breaking a block rule, or a frame declaring more than its blocks can produce.
+// made, and as the stream decoder would fail on it: an unreadable header, a window past
+// kMaxFrameWindow, a frame cut short or breaking a block rule, or a frame declaring more
+// than its blocks can produce.
 Result<std::optional<std::size_t>, WireError> plan_one_shot(ByteSpan compressed, std::uint64_t limit) {
     std::uint64_t total = 0;
     std::size_t pos = 0;
@@ -142,7 +136,7 @@ Result<std::optional<std::size_t>, WireError> plan_one_shot(ByteSpan compressed,
         const auto frame = survey_frame(compressed.subspan(pos));
         if (!frame) return Unexpected(failed());
         if (!frame->skippable) {
-            if (!frame->declared || frame->ring_refuses || *frame->declared > limit - total) return std::nullopt;
+            if (!frame->declared || *frame->declared > limit - total) return std::nullopt;
             total += *frame->declared;
             if (*frame->declared > frame->bound) return Unexpected(failed());
         }

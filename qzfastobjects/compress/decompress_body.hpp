@@ -21,18 +21,19 @@ using common::WireError;
 
 // The decompressed payload. Input whose frames all declare their content, at most 1 GiB
 // in all and no more than 8 MiB or 1024 times the input, is decoded in one call into a
-// buffer of exactly that size through this thread's context; anything else is streamed into a buffer that grows as output appears, to at
-// most 1 GiB. Neither buffer is written before the decoder writes it, so what a body costs
-// is what its frames really produce, not what they declare: a declared size is trusted
-// only as far as the frame's blocks can produce it (a frame declaring more fails before
-// any buffer is made), and a frame that fails partway has cost what it produced until
-// then. Corrupt, truncated or empty input, or a frame declaring more or less than its
-// blocks produce: Invalid "zstd decompression failed"; a streamed output above 1 GiB:
-// Invalid "zstd stream output exceeds limit", refused as the output passes the limit.
-// Concatenated frames decode to the concatenation of their contents. Whatever it decodes,
-// ZstdStreamDecoder decodes to the same bytes however the input is cut, and whatever it
-// refuses, the stream decoder refuses too (an RLE block larger than its frame's largest
-// block included).
+// buffer of exactly that size through this thread's context; anything else is streamed
+// into a buffer that grows as output appears, to at most 1 GiB. Neither buffer is written
+// before the decoder writes it, so what a body costs is what its frames really produce,
+// not what they declare: a declared size is trusted only as far as the frame's blocks can
+// produce it (a frame declaring more fails before any buffer is made), and a frame that
+// fails partway has cost what it produced until then. Corrupt, truncated or empty input, a
+// frame declaring more or less than its blocks produce, or one asking for a window past
+// kMaxFrameWindow (frame_window.hpp): Invalid "zstd decompression failed"; a streamed
+// output above 1 GiB: Invalid "zstd stream output exceeds limit", refused as the output
+// passes the limit. Concatenated frames decode to the concatenation of their contents.
+// Whatever it decodes, ZstdStreamDecoder decodes to the same bytes however the input is
+// cut, and whatever it refuses, the stream decoder refuses too (an RLE block larger than
+// its frame's largest block included).
 Result<SharedBytes, WireError> decompress_body(ByteSpan compressed);
 
 // decompress_body with the output capped at `stream_limit` bytes instead of 1 GiB (frames
@@ -40,11 +41,11 @@ Result<SharedBytes, WireError> decompress_body(ByteSpan compressed);
 // stay within less memory.
 Result<SharedBytes, WireError> decompress_body_capped(ByteSpan compressed, std::size_t stream_limit);
 
-// For callers that own the output's memory (a Python bytes object filled in place, so a
-// large body is not held twice). The size decompress_body decodes `compressed` to in one
-// call, which decompress_into then needs exactly; none when the stream decides (output of
-// unknown size: use decompress_body); Invalid "zstd decompression failed" when a frame
-// declares more than its blocks can produce.
+// The size decompress_body decodes `compressed` to in one call, which decompress_into then
+// needs exactly, for a caller that owns the output's memory; none when the stream decides
+// (output of unknown size: use decompress_body); Invalid "zstd decompression failed" when a
+// frame declares more than its blocks can produce or asks for too large a window. No module
+// road calls it yet: the fuzz target and the benchmark hold the one-shot road to it.
 Result<std::optional<std::size_t>, WireError> one_shot_size(ByteSpan compressed);
 
 // The one-shot road: all of `compressed` into `out` in one call through this thread's

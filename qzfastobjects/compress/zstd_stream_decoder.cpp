@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "qzfastobjects/compress/compression_info.hpp"
+#include "qzfastobjects/compress/frame_window.hpp"
 
 namespace qzfastobjects::compress {
 
@@ -33,7 +34,7 @@ std::size_t ZstdStreamDecoder::drain(std::span<std::uint8_t> output) {
 
 bool ZstdStreamDecoder::begin_frame() {
     ZSTD_frameHeader info;
-    if (ZSTD_getFrameHeader(&info, header_.bytes.data(), header_.size) != 0) return false;
+    if (ZSTD_getFrameHeader(&info, header_.bytes.data(), header_.size) != 0 || !window_accepted(info)) return false;
     const bool sized = info.frameType == ZSTD_frame && info.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN;
     declared_ = sized ? std::optional<std::uint64_t>(info.frameContentSize) : std::nullopt;
     frame_produced_ = 0;
@@ -45,13 +46,9 @@ bool ZstdStreamDecoder::begin_frame() {
     in_place_size_ = decoding_in_place_ ? static_cast<std::size_t>(info.frameContentSize) : 0;
     in_place_ = in_place_size_ == 0 ? nullptr : std::make_unique_for_overwrite<std::uint8_t[]>(in_place_size_);
     in_place_written_ = in_place_handed_ = 0;
-    // In place the window costs no memory (the output buffer is the history), so any
-    // window the one-shot decoder takes is taken; through the ring the library's default
-    // limit bounds what a frame can make it allocate.
     ZSTD_DCtx* dctx = dctx_.get();
     return !ZSTD_isError(ZSTD_DCtx_reset(dctx, ZSTD_reset_session_only)) &&
-           !ZSTD_isError(ZSTD_DCtx_setParameter(dctx, ZSTD_d_stableOutBuffer, decoding_in_place_ ? 1 : 0)) &&
-           !ZSTD_isError(ZSTD_DCtx_setParameter(dctx, ZSTD_d_windowLogMax, decoding_in_place_ ? ZSTD_WINDOWLOG_MAX : 0));
+           !ZSTD_isError(ZSTD_DCtx_setParameter(dctx, ZSTD_d_stableOutBuffer, decoding_in_place_ ? 1 : 0));
 }
 
 std::optional<std::size_t> ZstdStreamDecoder::take_header(common::ByteSpan input) {

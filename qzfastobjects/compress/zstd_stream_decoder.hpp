@@ -10,12 +10,14 @@
 // pass with the one-shot rules, fed in pieces it decodes through a window-sized ring
 // with stricter ones. So each frame header is read here first and then replayed to the
 // library on its own, which keeps the library off its whole-frame path, and:
+//  - no frame may ask for a window past kMaxFrameWindow (frame_window.hpp), the rule the
+//    one-shot road applies too;
 //  - a frame declaring at most kMaxOneShotContent bytes decodes straight into a buffer of
 //    exactly that size (the library's stable-output mode), which sees the whole frame's
-//    output as history just as the one-shot decoder does, whatever its declared window;
+//    output as history just as the one-shot decoder does, whatever window it declares;
 //    its pages cost memory only as output is written to them;
-//  - any other frame goes through the library's ring, with the library's default window
-//    limit;
+//  - any other frame goes through the library's ring of the frame's window, so a decoder
+//    holds at most kMaxFrameWindow of history;
 //  - every frame that declares its size must produce exactly that many bytes (the library
 //    does not check this when a frame ends with an empty block);
 //  - every frame's blocks follow the rules of ZstdBlockWalk, as on the one-shot road.

@@ -66,14 +66,14 @@ std::vector<Case> cases() {
          cat({magic, {0x20, 0x05}, {0x08, 0x00, 0x00, 'A'}, {0x01, 0x00, 0x00}}), std::nullopt},
         {"more bytes than declared", cat({magic, {0x20, 0x01}, {0x10, 0x00, 0x00, 'A', 'B'}, {0x01, 0x00, 0x00}}),
          std::nullopt},
-        // A 256 MiB window declared by a 1-byte frame: the one-shot decoder needs no window.
+        // A 256 MiB window declared by a 1-byte frame: the one-shot decoder would need no
+        // window, but the window rule is read off the header alike on both roads.
         {"huge window, small declared size", cat({magic, {0x80, 0x90, 0x01, 0x00, 0x00, 0x00}, {0x09, 0x00, 0x00, 'A'}}),
-         Bytes{'A'}},
+         std::nullopt},
         {"huge window, no declared size", cat({magic, {0x00, 0x90}, {0x09, 0x00, 0x00, 'A'}}), std::nullopt},
-        // Past what is decoded in place, a frame goes through the ring, whose window limit
-        // the whole-body road keeps too.
+        // Past what is decoded in place, a frame goes through the ring of its window.
         {"huge window, declared past the in-place size", rle_frame(65, 28), std::nullopt},
-        {"largest ring window, declared past the in-place size", rle_frame(65, 27), Bytes(std::size_t{65} << 17, 'r')},
+        {"largest window, declared past the in-place size", rle_frame(65, 23), Bytes(std::size_t{65} << 17, 'r')},
         // The one-shot decoder keeps the whole output as history; decoded in place, so
         // does the stream decoder.
         {"matches reaching past the declared window", far.frame, far.content},

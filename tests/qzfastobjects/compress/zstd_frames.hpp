@@ -44,12 +44,22 @@ inline common::Bytes repeated_byte_frame(std::uint64_t size, std::uint8_t fill, 
 }
 
 // A hand-made frame header that declares `declared` bytes in its 8-byte size field, or
-// nothing, under a window of 2^`window_log` bytes (so blocks of up to 128 KiB at 17).
-inline common::Bytes frame_header(std::optional<std::uint64_t> declared, unsigned window_log = 17) {
+// nothing, under a window of 2^`window_log` bytes plus `eighths` eighths of that (so blocks
+// of up to 128 KiB from 17 on).
+inline common::Bytes frame_header(std::optional<std::uint64_t> declared, unsigned window_log = 17,
+                                  unsigned eighths = 0) {
     common::Bytes out = {0x28, 0xB5, 0x2F, 0xFD, static_cast<std::uint8_t>(declared ? 0xC0 : 0x00),
-                         static_cast<std::uint8_t>((window_log - 10) << 3)};
+                         static_cast<std::uint8_t>((window_log - 10) << 3 | eighths)};
     if (declared)
         for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(*declared >> shift));
+    return out;
+}
+
+// A single-segment frame header: no window descriptor, the window is the content size it
+// declares in its 8-byte size field.
+inline common::Bytes single_segment_header(std::uint64_t declared) {
+    common::Bytes out = {0x28, 0xB5, 0x2F, 0xFD, 0xE0};
+    for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(declared >> shift));
     return out;
 }
 

@@ -18,12 +18,12 @@ def resolve(awaitable):
 
 def drained(chunks):
     """Every chunk of a _ChunkAsyncIter, joined."""
-    out = b""
+    out = []
     while True:
         try:
-            out += resolve(chunks.__anext__())
+            out.append(resolve(chunks.__anext__()))
         except StopAsyncIteration:
-            return out
+            return b"".join(out)
 
 
 class Source:

@@ -1,0 +1,173 @@
+"""The window a zstd frame asks for is bounded alike on every road that reads a body: up to
+8 MiB a frame decodes, the module's own frames included; past it the frame is refused as
+corrupt, whatever size it declares and however small. A chunk stream then holds at most the
+8 MiB window and a chunk, which a child interpreter's peak resident memory shows. Frames are
+spelled here from the format's header rules."""
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+from _qzobjects import ITPContainer, QZRequest, TempDataObject, Url, _QZResponse
+from streaming_helpers import drained, resolve
+
+FAILED = "invalid wire data: zstd decompression failed"
+BLOCK = 1 << 17
+
+
+def header(window_log=None, eighths=0, declared=None):
+    """Magic, then the frame header descriptor: an 8-byte content size when `declared` is
+    given; a window descriptor of 2^window_log plus `eighths` eighths of it, or with no
+    window_log a single segment, whose window is the declared size."""
+    descriptor = (0xC0 if declared is not None else 0) | (0x20 if window_log is None else 0)
+    out = bytes.fromhex("28b52ffd") + bytes([descriptor])
+    if window_log is not None:
+        out += bytes([(window_log - 10) << 3 | eighths])
+    if declared is not None:
+        out += declared.to_bytes(8, "little")
+    return out
+
+
+def raw_block(content, last=True):
+    return (len(content) << 3 | last).to_bytes(3, "little") + content
+
+
+def rle_blocks(count, byte=b"r", last=True):
+    """`count` RLE blocks of 128 KiB each."""
+    block = lambda end: (BLOCK << 3 | 1 << 1 | end).to_bytes(3, "little") + byte
+    return block(0) * (count - 1) + block(int(last))
+
+
+def itp(frames):
+    """An ITP "txt" container (interpretator 9, version 0) with zstd on (flag byte 80)."""
+    return bytes.fromhex("000100090080") + frames
+
+
+TEN_MIB = 80  # RLE blocks: past what a frame declaring its size is decoded in place
+CASES = [
+    ("1 KiB window", header(10, declared=1) + raw_block(b"x"), b"x"),
+    ("128 KiB window, undeclared", header(17) + raw_block(b"x"), b"x"),
+    ("8 MiB window, declared", header(23, declared=1) + raw_block(b"x"), b"x"),
+    ("8 MiB window, undeclared, 10 MiB", header(23) + rle_blocks(TEN_MIB), b"r" * (TEN_MIB * BLOCK)),
+    ("8 MiB window, declaring 10 MiB", header(23, declared=TEN_MIB * BLOCK) + rle_blocks(TEN_MIB),
+     b"r" * (TEN_MIB * BLOCK)),
+    ("9 MiB window, declared", header(23, 1, declared=1) + raw_block(b"x"), None),
+    ("9 MiB window, undeclared", header(23, 1) + raw_block(b"x"), None),
+    ("2^27 window, undeclared", bytes.fromhex("28b52ffd0088") + rle_blocks(32), None),
+    ("2^31 + 2^28 window declaring 1 byte", bytes.fromhex("28b52ffdc0a901000000000000000b000078"), None),
+    ("single segment of 8 MiB", header(declared=64 * BLOCK) + rle_blocks(64), b"r" * (64 * BLOCK)),
+    ("single segment of 8 MiB + 1", header(declared=64 * BLOCK + 1) + rle_blocks(64, last=False) + raw_block(b"t"),
+     None),
+    ("frames of 128 KiB and 8 MiB windows", header(17, declared=1) + raw_block(b"x") + header(23) + raw_block(b"y"),
+     b"xy"),
+    ("a frame of 128 KiB window, then one of 16 MiB",
+     header(17, declared=1) + raw_block(b"x") + header(24, declared=1) + raw_block(b"y"), None),
+]
+
+
+def request_of(body):
+    return QZRequest.deserialize(QZRequest("post", Url("qz://h/p"), payload=TempDataObject(body)).serialize())
+
+
+def response_of(body):
+    return _QZResponse.deserialize(_QZResponse("ok", payload=TempDataObject(body)).serialize())
+
+
+ROADS = {
+    "ITPContainer.deserialize": lambda body: ITPContainer.deserialize(body).payload,
+    "TempDataObject.payload": lambda body: TempDataObject(body).payload,
+    "TempDataObject.container": lambda body: TempDataObject(body).container.payload,
+    "request payload": lambda body: resolve(request_of(body).payload),
+    "response payload": lambda body: resolve(response_of(body).payload),
+    "response._payload_now": lambda body: response_of(body)._payload_now(),
+    "request iter.payload": lambda body: drained(request_of(body).iter.payload(65536)),
+    "response iter.payload": lambda body: drained(response_of(body).iter.payload(1 << 20)),
+}
+
+
+def outcome(read, body):
+    try:
+        return read(body)
+    except ValueError as error:
+        return str(error)
+
+
+def refusal(road):
+    """A chunk stream's errors carry the prefix of every payload stream error."""
+    return "payload wire error: " + FAILED if "iter" in road else FAILED
+
+
+class FrameWindowTest(unittest.TestCase):
+    def test_every_road_applies_one_window_rule(self):
+        for name, frames, content in CASES:
+            body = itp(frames)
+            for road, read in ROADS.items():
+                with self.subTest(frames=name, road=road):
+                    self.assertEqual(outcome(read, body), refusal(road) if content is None else content)
+
+    def test_the_modules_own_frames_decode_at_every_level(self):
+        # Past 8 MiB each level code writes its largest window, up to 8 MiB at the strongest.
+        period = b"".join(b"%d window frame body\n" % i for i in range(4000))
+        text = (period * (9 * (1 << 20) // len(period) + 1))[: 9 * (1 << 20) + 5]
+        for level in range(4):
+            wire = ITPContainer("txt", text, 0, (1, 0, 0, level)).serialize()
+            for road, read in ROADS.items():
+                with self.subTest(level=level, road=road):
+                    self.assertEqual(read(wire), text)
+
+
+PEAK_CHILD = r"""
+import json, re, sys
+from _qzobjects import QZRequest, TempDataObject, Url
+from streaming_helpers import resolve
+
+def status_kb(field):
+    with open("/proc/self/status") as status:
+        return int(re.search(field + r":\s+(\d+)", status.read()).group(1))
+
+frames = bytes.fromhex(sys.argv[1])
+request = QZRequest.deserialize(QZRequest("post", Url("qz://h/p"), payload=TempDataObject(frames)).serialize())
+chunks = request.iter.payload(65536)
+# The high-water mark starts again from what is resident now (start-up went higher).
+with open("/proc/self/clear_refs", "w") as clear:
+    clear.write("5")
+before = status_kb("VmRSS")
+result = 0
+try:
+    while True:
+        result += len(resolve(chunks.__anext__()))  # each chunk dropped as it is counted
+except StopAsyncIteration:
+    pass
+except ValueError as error:
+    result = str(error)
+print(json.dumps({"result": result, "added_kb": status_kb("VmHWM") - before}))
+"""
+
+
+class ChunkStreamPeakTest(unittest.TestCase):
+    """128 MiB of RLE blocks without a declared size read in 64 KiB chunks: the decoder keeps
+    the frame's window as history, so a 2^27 window would hold 128 MiB while it reads; 8 MiB
+    is the most a frame gets, and 2^27 is refused."""
+
+    def added_kb(self, frames, expected):
+        support = [p for p in sys.path if p.endswith("support")]
+        code = "import sys; sys.path[:0] = %r\n" % support + PEAK_CHILD
+        # Under AddressSanitizer freed chunks would wait in its quarantine, counted as held.
+        env = dict(os.environ)
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] += ":quarantine_size_mb=0"
+        done = subprocess.run([sys.executable, "-c", code, itp(frames).hex()], capture_output=True, text=True,
+                              timeout=300, env=env)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        report = json.loads(done.stdout)
+        self.assertEqual(report["result"], expected)
+        return report["added_kb"]
+
+    def test_the_window_bounds_what_a_chunk_stream_holds(self):
+        self.assertLess(self.added_kb(header(23) + rle_blocks(1024), 1024 * BLOCK), 12 * 1024)
+        self.assertLess(self.added_kb(bytes.fromhex("28b52ffd0088") + rle_blocks(1024), refusal("iter")), 1024)
+
+
+if __name__ == "__main__":
+    unittest.main()
