@@ -7,7 +7,10 @@
    interpreter lock let go, so the gap stays near the idle one.
 2. Peak resident memory of a child interpreter that decodes bodies: lying frames on six
    threads, 256 MiB bodies with and without a declared size on six threads, a body of
-   1 GiB + 1 byte (refused), and a chunk stream over a 13-byte frame declaring 8 MiB.
+   1 GiB + 1 byte (refused) under windows of 128 KiB, 8 MiB and 2^27 (the last refused at
+   once), a chunk stream over a 13-byte frame declaring 8 MiB, and chunk streams over
+   128 MiB of RLE blocks under the largest window a frame may have (8 MiB) and under 2^27
+   (refused).
 
 Run: PYTHONPATH=build/python python3 bench/python/decoded_bodies_bench.py [--rounds N]
 Goals: the longest gap while reading is a few tens of milliseconds; each peak follows what
@@ -112,12 +115,14 @@ def on_threads(n, work):
     for t in threads: t.start()
     for t in threads: t.join()
 
-def rle_frame(size, declared):
+def rle_frame(size, declared, window_log=17):
     # RLE blocks of 128 KiB of zeros, so no compressor need hold the source, under a header
-    # that declares the size (8-byte field) or not.
+    # that declares the size (8-byte field) or not, with a window of 2^window_log bytes.
     block = ((1 << 17) << 3 | 1 << 1).to_bytes(3, "little") + b"\0"
     blocks, rest = divmod(size, 1 << 17)
-    header = bytes.fromhex("28b52ffdc038") + size.to_bytes(8, "little") if declared else bytes.fromhex("28b52ffd0038")
+    window = bytes([(window_log - 10) << 3])
+    header = (bytes.fromhex("28b52ffdc0") + window + size.to_bytes(8, "little") if declared
+              else bytes.fromhex("28b52ffd00") + window)
     frame = header + block * blocks
     last = ((rest << 3) | (1 << 1) | 1).to_bytes(3, "little") + b"\0"
     return frame + last
@@ -130,8 +135,25 @@ if case == "lying frames, 6 threads":
 elif case.startswith("256 MiB"):
     wire = itp(rle_frame(256 << 20, "undeclared" not in case))
     on_threads(6, lambda: read(wire))
-elif case == "1 GiB + 1 undeclared, refused":
-    result = read(itp(rle_frame((1 << 30) + 1, False)))
+elif case.startswith("1 GiB + 1 undeclared"):
+    window_log = 23 if "8 MiB window" in case else 27 if "2^27" in case else 17
+    result = read(itp(rle_frame((1 << 30) + 1, False, window_log)))
+elif case.startswith("128 MiB undeclared, chunk stream"):
+    # The decoder keeps the frame's window as history: 8 MiB at most, a larger one refused.
+    frame = rle_frame(128 << 20, False, 27 if "2^27" in case else 23)
+    request = qz.QZRequest("post", qz.Url("qz://h/p"), payload=qz.TempDataObject(itp(frame)))
+    chunks = request.iter.payload(65536)
+    total = 0
+    try:
+        while True:
+            try:
+                next(chunks.__anext__().__await__())
+            except StopIteration as done:
+                total += len(done.value)
+    except StopAsyncIteration:
+        result = f"{total} bytes"
+    except ValueError as error:
+        result = f"{total} bytes, then ValueError: {error}"
 elif case == "a 13-byte frame declaring 8 MiB, chunk stream":
     # The header, then a raw block of 100 bytes announced and never sent.
     frame = bytes.fromhex("28b52ffd8038") + (8 << 20).to_bytes(4, "little") + bytes.fromhex("200300")
@@ -144,7 +166,10 @@ print(json.dumps({"peak_mb": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss 
 """
 
 CASES = ("lying frames, 6 threads", "256 MiB declared, 6 threads", "256 MiB undeclared, 6 threads",
-         "1 GiB + 1 undeclared, refused", "a 13-byte frame declaring 8 MiB, chunk stream")
+         "1 GiB + 1 undeclared, refused", "1 GiB + 1 undeclared, 8 MiB window, refused",
+         "1 GiB + 1 undeclared, 2^27 window, refused",
+         "a 13-byte frame declaring 8 MiB, chunk stream", "128 MiB undeclared, chunk stream, 8 MiB window",
+         "128 MiB undeclared, chunk stream, 2^27 window")
 
 
 def memory_part():
