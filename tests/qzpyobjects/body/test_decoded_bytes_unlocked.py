@@ -6,12 +6,11 @@ thread lets it go: the counting thread after each count, the reader only if its 
 so with the lock held throughout the call the count could not move during it. What is
 handed out is the body, whole."""
 import sys
-import threading
-import time
 import unittest
 
 from _qzobjects import FATManifestContainer, ITPContainer, QZRequest, TempDataObject, Url, VFSDContainer
 from streaming_helpers import resolve
+from thread_helpers import runs_beside
 
 SIZE = 64 << 20
 ATTEMPTS = 20
@@ -19,28 +18,6 @@ ATTEMPTS = 20
 
 def body():
     return bytes(range(256)) * (SIZE // 256)
-
-
-class Counter:
-    """A thread counting as fast as the interpreter lets it."""
-
-    def __init__(self):
-        self.count = 0
-        self.running = True
-        self.thread = threading.Thread(target=self.run)
-
-    def run(self):
-        while self.running:
-            self.count += 1
-            time.sleep(0)  # lets the lock go
-
-    def __enter__(self):
-        self.thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.running = False
-        self.thread.join()
 
 
 def roads():
@@ -79,14 +56,7 @@ class DecodedBytesUnlockedTest(unittest.TestCase):
         for name, (read, expected) in roads().items():
             with self.subTest(road=name):
                 self.assertEqual(read(), expected)
-                counted = False
-                with Counter() as counter:
-                    for _ in range(ATTEMPTS):
-                        before = counter.count
-                        out = read()
-                        if counter.count != before:
-                            counted = True
-                            break
+                counted, out = runs_beside(read, ATTEMPTS)
                 self.assertTrue(counted, "no other thread ran while the bytes were copied")
                 self.assertEqual(len(out), len(expected))
 

@@ -3,13 +3,10 @@
 corrupt, whatever size it declares and however small. A chunk stream then holds at most the
 8 MiB window and a chunk, which a child interpreter's peak resident memory shows. Frames are
 spelled here from the format's header rules."""
-import json
-import os
-import subprocess
-import sys
 import unittest
 
 from _qzobjects import ITPContainer, QZRequest, TempDataObject, Url, _QZResponse
+from memory_helpers import HAS_PEAK_RESET, run_child
 from streaming_helpers import drained, resolve
 
 FAILED = "invalid wire data: zstd decompression failed"
@@ -118,55 +115,43 @@ class FrameWindowTest(unittest.TestCase):
 
 
 PEAK_CHILD = r"""
-import json, re, sys
+import json, sys
 from _qzobjects import QZRequest, TempDataObject, Url
+from memory_helpers import peak_growth
 from streaming_helpers import resolve
 
-def status_kb(field):
-    with open("/proc/self/status") as status:
-        return int(re.search(field + r":\s+(\d+)", status.read()).group(1))
+def read(chunks):
+    total = 0
+    try:
+        while True:
+            total += len(resolve(chunks.__anext__()))  # each chunk dropped as it is counted
+    except StopAsyncIteration:
+        return total
+    except ValueError as error:
+        return str(error)
 
 frames = bytes.fromhex(sys.argv[1])
 request = QZRequest.deserialize(QZRequest("post", Url("qz://h/p"), payload=TempDataObject(frames)).serialize())
 chunks = request.iter.payload(65536)
-# The high-water mark starts again from what is resident now (start-up went higher).
-with open("/proc/self/clear_refs", "w") as clear:
-    clear.write("5")
-before = status_kb("VmRSS")
-result = 0
-try:
-    while True:
-        result += len(resolve(chunks.__anext__()))  # each chunk dropped as it is counted
-except StopAsyncIteration:
-    pass
-except ValueError as error:
-    result = str(error)
-print(json.dumps({"result": result, "added_kb": status_kb("VmHWM") - before}))
+result, added = peak_growth(lambda: read(chunks))
+print(json.dumps({"result": result, "added": added}))
 """
 
 
+@unittest.skipUnless(HAS_PEAK_RESET, "needs Linux's resettable peak resident size")
 class ChunkStreamPeakTest(unittest.TestCase):
     """128 MiB of RLE blocks without a declared size read in 64 KiB chunks: the decoder keeps
     the frame's window as history, so a 2^27 window would hold 128 MiB while it reads; 8 MiB
     is the most a frame gets, and 2^27 is refused."""
 
-    def added_kb(self, frames, expected):
-        support = [p for p in sys.path if p.endswith("support")]
-        code = "import sys; sys.path[:0] = %r\n" % support + PEAK_CHILD
-        # Under AddressSanitizer freed chunks would wait in its quarantine, counted as held.
-        env = dict(os.environ)
-        if "ASAN_OPTIONS" in env:
-            env["ASAN_OPTIONS"] += ":quarantine_size_mb=0"
-        done = subprocess.run([sys.executable, "-c", code, itp(frames).hex()], capture_output=True, text=True,
-                              timeout=300, env=env)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        report = json.loads(done.stdout)
+    def added(self, frames, expected):
+        report = run_child(PEAK_CHILD, itp(frames).hex())
         self.assertEqual(report["result"], expected)
-        return report["added_kb"]
+        return report["added"]
 
     def test_the_window_bounds_what_a_chunk_stream_holds(self):
-        self.assertLess(self.added_kb(header(23) + rle_blocks(1024), 1024 * BLOCK), 12 * 1024)
-        self.assertLess(self.added_kb(bytes.fromhex("28b52ffd0088") + rle_blocks(1024), refusal("iter")), 1024)
+        self.assertLess(self.added(header(23) + rle_blocks(1024), 1024 * BLOCK), 12 << 20)
+        self.assertLess(self.added(bytes.fromhex("28b52ffd0088") + rle_blocks(1024), refusal("iter")), 1 << 20)
 
 
 if __name__ == "__main__":

@@ -4,9 +4,9 @@ really produce, not of what they declare: each road runs in a child interpreter 
 whose peak resident memory is the measure (trusting the declared sizes would cost 1 GiB per
 body)."""
 import json
-import subprocess
-import sys
 import unittest
+
+from memory_helpers import run_child
 
 FAILED = "invalid wire data: zstd decompression failed"
 # Far below the 1 GiB a trusted declaration costs, far above an interpreter with the module.
@@ -89,20 +89,13 @@ ROADS = ("ITPContainer.deserialize", "STPContainer.deserialize", "TempDataObject
 
 
 class LyingFramesTest(unittest.TestCase):
-    def run_child(self, road, bodies):
-        support = [p for p in sys.path if p.endswith("support")]
-        code = "import sys; sys.path[:0] = %r\n" % support + CHILD
-        done = subprocess.run([sys.executable, "-c", code, road], input=json.dumps([b.hex() for b in bodies]),
-                              capture_output=True, text=True, timeout=300)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        return json.loads(done.stdout)
 
     def test_every_road_refuses_without_room_for_the_claim(self):
         for road in ROADS:
             with self.subTest(road=road):
                 stp = "STP" in road
                 honest = frame(6, b"\xa5hello") if stp else frame(5, b"hello")
-                report = self.run_child(road, [honest, *LYING.values()])
+                report = run_child(CHILD, road, stdin=json.dumps([b.hex() for b in [honest, *LYING.values()]]))
                 # The honest body shows the road really decodes.
                 self.assertEqual(report["results"][0], ["ok", repr("hello" if stp else b"hello")])
                 for name, result in zip(LYING, report["results"][1:]):

@@ -1,13 +1,11 @@
-import json
-import os
 import random
-import subprocess
 import sys
 import threading
-import time
 import unittest
 
 from _qzobjects import m1_fast_decrypt, m1_fast_encrypt
+from memory_helpers import HAS_PEAK_RESET, run_child
+from thread_helpers import runs_beside
 
 AUTH_FAILED = "m1 AEAD authentication failed"
 
@@ -168,68 +166,34 @@ class LockLetGoTest(unittest.TestCase):
         }
         for name, (call, expected) in calls.items():
             with self.subTest(name):
-                count = [0]
-                running = True
-
-                def counting():
-                    while running:
-                        count[0] += 1
-                        time.sleep(0)  # lets the lock go
-
-                counter = threading.Thread(target=counting)
-                counter.start()
-                try:
-                    moved = False
-                    for _ in range(self.ATTEMPTS):
-                        before = count[0]
-                        out = call()
-                        if count[0] != before:
-                            moved = True
-                            break
-                finally:
-                    running = False
-                    counter.join()
+                moved, out = runs_beside(call, self.ATTEMPTS)
                 self.assertTrue(moved, "no other thread ran during the call")
                 self.assertEqual(out, expected)
 
 
-# Each call's peak above what was resident as it began: clear_refs 5 resets the high-water
-# mark (VmHWM) to the current resident size. The cipher writes into the one bytes object
-# it returns, so a call's peak is its result: no buffer beside it, no second copy.
+# The cipher writes into the one bytes object it returns, so a call's peak is its result: no
+# buffer beside it, no second copy.
 MEMORY_CHILD = r"""
-import json, re, sys
+import json, sys
 from _qzobjects import m1_fast_decrypt, m1_fast_encrypt
-
-def kib(field):
-    with open("/proc/self/status") as status:
-        return int(re.search(field + r":\s+(\d+) kB", status.read()).group(1))
-
-def growth(call):
-    with open("/proc/self/clear_refs", "w") as refs:
-        refs.write("5")
-    resident = kib("VmRSS")
-    out = call()
-    return out, (kib("VmHWM") - resident) << 10
+from memory_helpers import peak_growth
 
 size = int(sys.argv[1])
 key = b"k" * 32
 plain = b"\x01" * size
-blob, encrypt = growth(lambda: m1_fast_encrypt(plain, key))
+blob, encrypt = peak_growth(lambda: m1_fast_encrypt(plain, key))
 del plain
-back, decrypt = growth(lambda: m1_fast_decrypt(blob, key))
+back, decrypt = peak_growth(lambda: m1_fast_decrypt(blob, key))
 print(json.dumps({"encrypt": encrypt, "decrypt": decrypt, "back": back.count(1) == size == len(back)}))
 """
 
 
-@unittest.skipUnless(os.path.exists("/proc/self/clear_refs"), "needs Linux's resettable peak resident size")
+@unittest.skipUnless(HAS_PEAK_RESET, "needs Linux's resettable peak resident size")
 class MemoryTest(unittest.TestCase):
     SIZE = 64 << 20
 
     def test_a_call_costs_its_result_alone(self):
-        done = subprocess.run([sys.executable, "-c", MEMORY_CHILD, str(self.SIZE)], capture_output=True, text=True,
-                              timeout=300)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        report = json.loads(done.stdout)
+        report = run_child(MEMORY_CHILD, self.SIZE)
         self.assertTrue(report["back"])
         for call in ("encrypt", "decrypt"):
             with self.subTest(call):
