@@ -1,10 +1,10 @@
 """Large decoded bodies: what other threads wait, and what memory a body costs.
 
-1. A ticker thread notes the longest gap between its ticks (each tick sleeps 0.5 ms) while
+1. A ticker thread notes its longest wait beyond its 0.5 ms sleep (lock_wait.py) while
    the main thread decodes a 256 MiB zstd ITP body and gets it back as bytes, road by road;
-   rounds alternate with an idle stretch of the same length, whose longest gap is the
+   rounds alternate with an idle stretch of the same length, whose longest wait is the
    ticker's own noise. The decoding and the copy into the bytes object run with the
-   interpreter lock let go, so the gap stays near the idle one.
+   interpreter lock let go, so the wait stays near the idle one.
 2. Peak resident memory of a child interpreter that decodes bodies: lying frames on six
    threads, 256 MiB bodies with and without a declared size on six threads, a body of
    1 GiB + 1 byte (refused) under windows of 128 KiB, 8 MiB and 2^27 (the last refused at
@@ -13,7 +13,7 @@
    (refused).
 
 Run: PYTHONPATH=build/python python3 bench/python/decoded_bodies_bench.py [--rounds N]
-Goals: the longest gap while reading is a few tens of milliseconds; each peak follows what
+Goals: the longest wait while reading is a few tens of milliseconds; each peak follows what
 the bodies really produce.
 """
 import argparse
@@ -21,10 +21,9 @@ import json
 import os
 import subprocess
 import sys
-import threading
-import time
 
 import _qzobjects as qz
+from lock_wait import rounds_of
 
 SIZE = 256 << 20
 ZSTD = (1, 0, 0, 0)
@@ -54,45 +53,13 @@ def roads(wire):
     }
 
 
-def longest_gap(work):
-    """The longest gap between the ticker's ticks while `work` runs, and the work's time."""
-    gaps = [0.0]
-    running = threading.Event()
-    running.set()
-
-    def tick():
-        last = time.perf_counter()
-        while running.is_set():
-            time.sleep(0.0005)
-            now = time.perf_counter()
-            gaps[0] = max(gaps[0], now - last)
-            last = now
-
-    ticker = threading.Thread(target=tick)
-    ticker.start()
-    time.sleep(0.05)
-    gaps[0] = 0.0
-    start = time.perf_counter()
-    result = work()
-    took = time.perf_counter() - start
-    running.clear()
-    ticker.join()
-    del result
-    return gaps[0], took
-
-
 def ticker_part(rounds):
     wire = itp_wire(SIZE)
-    print(f"a {len(wire)}-byte ITP body decoding to {SIZE >> 20} MiB; longest ticker gap, best and worst of "
-          f"{rounds} rounds (idle: the same stretch with nothing running)")
+    print(f"a {len(wire)}-byte ITP body decoding to {SIZE >> 20} MiB; the ticker's longest wait beyond its "
+          f"0.5 ms sleep, best and worst of {rounds} rounds (idle: the same stretch with nothing running)")
     for name, read in roads(wire).items():
-        busy, idle, took = [], [], []
-        for _ in range(rounds):
-            gap, seconds = longest_gap(read)
-            busy.append(gap)
-            took.append(seconds)
-            idle.append(longest_gap(lambda: time.sleep(seconds))[0])
-        print(f"  {name:40} gap {min(busy) * 1e3:6.1f}-{max(busy) * 1e3:6.1f} ms "
+        busy, idle, took = zip(*rounds_of(read, rounds, tick=0.0005))
+        print(f"  {name:40} wait {min(busy) * 1e3:6.1f}-{max(busy) * 1e3:6.1f} ms "
               f"(idle {min(idle) * 1e3:.1f}-{max(idle) * 1e3:.1f} ms), read {min(took) * 1e3:.0f} ms")
 
 

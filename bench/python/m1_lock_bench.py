@@ -12,47 +12,11 @@ Run: PYTHONPATH=build/python "$python" bench/python/m1_lock_bench.py [--rounds N
 Goal: the longest wait is a few tens of milliseconds.
 """
 import argparse
-import threading
-import time
 
 import _qzobjects as qz
+from lock_wait import rounds_of
 
-TICK = 0.001
 KEY = b"k" * 32
-
-
-def longest_wait(work):
-    """The ticker's longest wait beyond its sleep while `work` runs, and the work's time.
-    The result is dropped once the ticker has stopped."""
-    longest = [0.0]
-    running = True
-
-    def tick():
-        last = time.perf_counter()
-        while running:
-            time.sleep(TICK)
-            now = time.perf_counter()
-            longest[0] = max(longest[0], now - last - TICK)
-            last = now
-
-    ticker = threading.Thread(target=tick)
-    ticker.start()
-    time.sleep(0.05)  # the ticker is under way
-    longest[0] = 0.0
-    start = time.perf_counter()
-    result = work()
-    took = time.perf_counter() - start
-    running = False
-    ticker.join()
-    del result
-    return longest[0], took
-
-
-def rounds_of(call, rounds):
-    """Per round: the call's longest wait, that of an idle stretch as long, the call's time."""
-    for _ in range(rounds):
-        wait, took = longest_wait(call)
-        yield wait, longest_wait(lambda: time.sleep(took))[0], took
 
 
 def main():
