@@ -221,7 +221,8 @@ Result<void, PayloadError> PayloadStream::start_payload(Piece after_header, cons
 }
 
 // Decodes no further than the next chunk needs: at most one chunk of decoded bytes is ever
-// held, however much a small input expands, and how the input was cut changes nothing.
+// held beside the decoder's history (a frame's window, 8 MiB at most), however much a small
+// input expands, and how the input was cut changes nothing.
 Result<void, PayloadError> PayloadStream::fill_out() {
     while (!out_full()) {
         const std::size_t room = chunk_size_ - out_.size();
