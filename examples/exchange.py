@@ -1,8 +1,10 @@
 """Requests and responses over TCP, the way a transport uses _qzobjects.
 
 An asyncio server and client on 127.0.0.1 exchange a few hundred messages with cookies and
-bodies from empty to several MB. Each side reads the socket in whatever chunks arrive, finds
-each frame with `try_deserialize_header`, reads its body through `iter` and checks it.
+bodies from empty to several MB. Each side reads the socket in whatever chunks arrive, cuts
+each frame out with `try_deserialize_header` (FrameCutter, docs/api.md's own: it probes a
+growing prefix of what has arrived and copies each frame once), reads its body through `iter`
+and checks it.
 
 Run: PYTHONPATH=build/python "$python" examples/exchange.py
      ($python: the interpreter the build found, as README's "Developing" sets it)
@@ -26,27 +28,39 @@ def body_for(i):
     return os.urandom(64) * (size // 64) + os.urandom(size % 64)
 
 
-class FrameReader:
-    """Collects socket chunks and hands out (message, body offset, whole frame)."""
+class FrameCutter:
+    """Whole frames (bytes) out of a byte stream's chunks."""
 
     def __init__(self, cls):
         self.cls, self.buffer, self.end = cls, bytearray(), None
 
+    def probe(self):
+        size = 256
+        while True:
+            with memoryview(self.buffer) as view:
+                found = self.cls.try_deserialize_header(bytes(view[:size]))
+            if found is not None or size >= len(self.buffer):
+                return found
+            size *= 2
+
     def feed(self, chunk):
+        """The frames that `chunk` completes."""
         self.buffer += chunk
+        frames = []
         while True:
             if self.end is None:
-                probe = self.cls.try_deserialize_header(bytes(self.buffer))
-                if probe is None:
-                    return                      # the header itself is not complete yet
-                _, offset, length = probe
-                self.offset, self.end = offset, offset + length
+                found = self.probe()
+                if found is None:
+                    return frames                  # the header is not complete yet
+                _, offset, length = found
+                assert length is not None          # a body to the end ends at the close
+                self.end = offset + length
             if len(self.buffer) < self.end:
-                return                          # the body is still arriving
-            frame = bytes(self.buffer[:self.end])
+                return frames                      # the body is still arriving
+            with memoryview(self.buffer) as view:
+                frames.append(bytes(view[:self.end]))
             del self.buffer[:self.end]
-            offset, self.end = self.offset, None
-            yield self.cls.deserialize(frame), offset, frame
+            self.end = None
 
 
 async def read_payload(message):
@@ -54,9 +68,10 @@ async def read_payload(message):
 
 
 async def serve(reader, writer):
-    frames = FrameReader(QZRequest)
+    frames = FrameCutter(QZRequest)
     while chunk := await reader.read(65536):
-        for request, _, _ in frames.feed(chunk):
+        for frame in frames.feed(chunk):
+            request = QZRequest.deserialize(frame)
             data = await read_payload(request)
             digest = hashlib.sha256(data).hexdigest()
             assert digest == request.cookies.get("sha256"), request
@@ -81,9 +96,10 @@ async def client(port):
             await writer.drain()
 
     sender = asyncio.create_task(send())
-    frames, received, moved = FrameReader(_QZResponse), 0, 0
+    frames, received, moved = FrameCutter(_QZResponse), 0, 0
     while received < COUNT and (chunk := await reader.read(65536)):
-        for response, _, frame in frames.feed(chunk):
+        for frame in frames.feed(chunk):
+            response = _QZResponse.deserialize(frame)
             data = await read_payload(response)
             assert response.cookies.get("seq") == received
             assert data == bodies[received][::-1], f"response {received} differs"

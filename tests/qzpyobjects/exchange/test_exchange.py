@@ -1,13 +1,20 @@
 """Requests and responses over a real TCP socket: an asyncio client and server on 127.0.0.1
 exchange a few hundred messages with cookies and bodies from empty to several MB. Each side
-reads the socket in whatever chunks arrive, finds every frame header-first, reads each body
-through `iter` and checks every byte.
+reads the socket in whatever chunks arrive, cuts every frame out header-first with
+examples/exchange.py's FrameCutter, reads each body through `iter` and checks every byte. The
+example itself runs too, and its cutter must be the one docs/api.md shows.
 
 Responses carry a cookie, so their frames always take a form whose header tells where the
 frame ends: a response in short form (no cookies, no body, a command of 4 to 14 or a text of
 4 to 14 bytes) can only be read as a whole buffer, which a stream reader never has."""
+import ast
 import asyncio
+import importlib.util
+import os
 import random
+import re
+import subprocess
+import sys
 import unittest
 
 import _qzobjects as qz
@@ -16,6 +23,19 @@ from streaming_helpers import resolve
 HAS_MESSAGES = all(hasattr(qz, name) for name in ("QZRequest", "_QZResponse", "PayloadIter"))
 if HAS_MESSAGES:
     from _qzobjects import QZRequest, TempDataObject, Url, _QZResponse
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+EXAMPLE = os.path.join(ROOT, "examples", "exchange.py")
+
+
+def load_example():
+    found = importlib.util.spec_from_file_location("exchange_example", EXAMPLE)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
+    return module
+
+
+FrameCutter = load_example().FrameCutter if HAS_MESSAGES else None
 
 SEED = 20261212
 COUNT = 300
@@ -84,31 +104,21 @@ COMMANDS = (True, "ok", 200, "qz:app:404", b"\x00\xff", 0, 5, 14, 15, "abcd", 2*
 
 
 class FrameReader:
-    """Takes socket chunks as they arrive and hands out whole frames of one message class,
-    found header-first; a header is parsed once, then the reader only waits for its body."""
+    """The example's FrameCutter, each whole frame handed out with its header and body
+    offset, read again from the frame itself."""
 
     def __init__(self, cls):
-        self.cls, self.buffer, self.pending = cls, bytearray(), None
+        self.cls, self.cutter, self.cut = cls, FrameCutter(cls), []
 
     def feed(self, chunk):
-        self.buffer += chunk
+        self.cut += self.cutter.feed(chunk)
 
     def frames(self):
-        while True:
-            if self.pending is None:
-                probe = self.cls.try_deserialize_header(bytes(self.buffer))
-                if probe is None:
-                    return
-                head, offset, length = probe
-                if length is None:
-                    raise AssertionError("a frame on a stream must say where it ends")
-                self.pending = head, offset, offset + length
-            head, offset, end = self.pending
-            if len(self.buffer) < end:
-                return
-            frame = bytes(self.buffer[:end])
-            del self.buffer[:end]
-            self.pending = None
+        while self.cut:
+            frame = self.cut.pop(0)
+            head, offset, length = self.cls.try_deserialize_header(frame)
+            if offset + length != len(frame):
+                raise AssertionError("a frame was cut at %d, its header says %d" % (len(frame), offset + length))
             yield head, offset, frame
 
 
@@ -260,17 +270,21 @@ class ExchangeTest(unittest.TestCase):
 @unittest.skipUnless(HAS_MESSAGES, "the message classes are not built")
 class FramingTest(unittest.TestCase):
     def test_reader_takes_frames_split_anywhere(self):
+        # Headers from a few bytes to past 4 KiB (a large cookie), so the cutter's probe
+        # grows several times before a header reads whole.
         frames = [QZRequest("post", Url("qz://h/%d" % i), payload=b"x" * i,
-                            cookies={"n": i} if i % 2 else None).serialize() for i in range(40)]
+                            cookies=({"n": i, "pad": "p" * (i * 150)} if i % 3 == 1 else {"n": i}) if i % 2 else None
+                            ).serialize() for i in range(40)]
+        self.assertGreater(max(QZRequest.try_deserialize_header(f)[1] for f in frames), 4096)
         stream = b"".join(frames)
-        for cut in (1, 2, 5, 64, len(stream)):
+        for cut in (1, 2, 5, 64, 300, len(stream)):
             with self.subTest(cut=cut):
                 reader, got = FrameReader(QZRequest), []
                 for pos in range(0, len(stream), cut):
                     reader.feed(stream[pos:pos + cut])
                     got.extend(frame for _, _, frame in reader.frames())
                 self.assertEqual(got, frames)
-                self.assertEqual(reader.buffer, bytearray())
+                self.assertEqual(reader.cutter.buffer, bytearray())
 
     def test_short_form_responses_are_read_whole(self):
         # Why the server adds a cookie: these frames are complete on their own, yet their
@@ -285,6 +299,26 @@ class FramingTest(unittest.TestCase):
                 framed = _QZResponse(command, cookies={"seq": 1}).serialize()
                 probe = _QZResponse.try_deserialize_header(framed)
                 self.assertEqual((probe[0].command_value, probe[1] + probe[2]), (command, len(framed)))
+
+
+def class_named(source, name):
+    return next(node for node in ast.parse(source).body if isinstance(node, ast.ClassDef) and node.name == name)
+
+
+@unittest.skipUnless(HAS_MESSAGES, "the message classes are not built")
+class ExampleTest(unittest.TestCase):
+    def test_the_example_cuts_frames_as_the_guide_does(self):
+        with open(os.path.join(ROOT, "docs", "api.md"), encoding="utf-8") as f:
+            blocks = re.findall(r"^```python\n(.*?)^```", f.read(), re.S | re.M)
+        guide = next(block for block in blocks if "class FrameCutter" in block)
+        with open(EXAMPLE, encoding="utf-8") as f:
+            example = f.read()
+        self.assertEqual(ast.dump(class_named(example, "FrameCutter")), ast.dump(class_named(guide, "FrameCutter")))
+
+    def test_the_example_runs(self):
+        done = subprocess.run([sys.executable, EXAMPLE], capture_output=True, text=True, timeout=TIMEOUT * 2)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertRegex(done.stdout, r"^300 requests answered, [0-9.]+ MB of responses checked\n$")
 
 
 if __name__ == "__main__":
