@@ -2,7 +2,8 @@
 // input can make the run hold more than a few tens of MiB. The stream decoder, fed the
 // same bytes whole, byte by byte and in cuts drawn from the input, must agree with it:
 // the same content when it decodes, a refusal when it does not. A frame asking for a
-// window past 8 MiB, found by the library's own frame walk, is refused on every road.
+// window past 8 MiB, found by the library's own frame walk, or a block stating more than
+// its frame's largest block, is refused on every road.
 //
 // Then the production road, with its 1 GiB limit, on every input whose blocks cannot
 // produce more than a run can hold. What a frame declares does not count towards that:
@@ -79,7 +80,26 @@ std::optional<Bytes> streamed(ByteSpan input, Cut cut) {
 
 bool same(ByteSpan a, ByteSpan b) { return std::ranges::equal(a, b); }
 
-void check_agrees(const Result<SharedBytes, WireError>& body, const std::optional<Bytes>& stream) {
+// Whether a frame of `input` declares more than is decoded in place. Its history on the
+// stream road is then only its window, where a one-call decode keeps all of its output: a
+// frame whose matches reach farther back than its window (no encoder writes one) may decode
+// whole and be refused in pieces, the one disagreement the roads are known to have.
+bool declares_past_in_place(ByteSpan input) {
+    for (std::size_t pos = 0; pos < input.size();) {
+        ZSTD_frameHeader info;
+        if (ZSTD_getFrameHeader(&info, input.data() + pos, input.size() - pos) != 0) return false;
+        if (info.frameType != ZSTD_skippableFrame && info.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN &&
+            info.frameContentSize > kMaxOneShotContent)
+            return true;
+        const std::size_t length = ZSTD_findFrameCompressedSize(input.data() + pos, input.size() - pos);
+        if (ZSTD_isError(length)) return false;
+        pos += length;
+    }
+    return false;
+}
+
+void check_agrees(ByteSpan input, const Result<SharedBytes, WireError>& body, const std::optional<Bytes>& stream) {
+    if (body && !stream && declares_past_in_place(input)) return;
     check(body.has_value() == stream.has_value());
     if (body) check(same(*stream, *body));
 }
@@ -93,6 +113,30 @@ bool asks_past_the_window_limit(ByteSpan input) {
         if (info.frameType != ZSTD_skippableFrame && info.windowSize > kMaxFrameWindow) return true;
         const std::size_t length = ZSTD_findFrameCompressedSize(input.data() + pos, input.size() - pos);
         if (ZSTD_isError(length)) return false;
+        pos += length;
+    }
+    return false;
+}
+
+// Whether a block of `input` stores or, raw or RLE, states more than its frame's largest
+// block, min(window, 128 KiB), read here by a walk of its own over the frames the library
+// finds; the roads must then all refuse. (A compressed block regenerating more only shows
+// when decoded: there the roads are held to each other.)
+bool breaks_the_block_maximum(ByteSpan input) {
+    for (std::size_t pos = 0; pos < input.size();) {
+        ZSTD_frameHeader info;
+        if (ZSTD_getFrameHeader(&info, input.data() + pos, input.size() - pos) != 0) return false;
+        const std::size_t length = ZSTD_findFrameCompressedSize(input.data() + pos, input.size() - pos);
+        if (ZSTD_isError(length)) return false;
+        if (info.frameType != ZSTD_skippableFrame) {
+            for (std::size_t at = pos + info.headerSize; at + 3 <= pos + length;) {
+                const std::uint32_t header = input[at] | input[at + 1] << 8 | input[at + 2] << 16;
+                const std::uint32_t type = (header >> 1) & 3, stated = header >> 3;
+                if (stated > info.blockSizeMax && type != 3) return true;
+                if (header & 1) break;
+                at += 3 + (type == 1 ? 1 : stated);
+            }
+        }
         pos += length;
     }
     return false;
@@ -123,6 +167,13 @@ void check_full_road(ByteSpan input, const Result<SharedBytes, WireError>& cappe
         check(into.has_value() == full.has_value());
         if (full) check(same(out, *full));
     }
+    // Given the room the first frame declares, as a caller trusting its header would, the
+    // caller-buffer entry applies every rule itself: it decodes nothing the road refuses.
+    const unsigned long long declared = ZSTD_getFrameContentSize(input.data(), input.size());
+    if (declared <= kStreamCap) {
+        Bytes room(static_cast<std::size_t>(declared));
+        if (decompress_into(input, room)) check((full && same(room, *full)) || declares_past_in_place(input));
+    }
 }
 
 }  // namespace
@@ -136,11 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(reason == "zstd decompression failed" || reason == "zstd stream output exceeds limit");
     }
     // Every other road is held to this one below, so this one alone meets the window rule here.
-    if (asks_past_the_window_limit(input)) check(!body.has_value());
-    check_agrees(body, streamed(input, [&] { return size; }));
-    if (size <= kMaxBytewise) check_agrees(body, streamed(input, [] { return std::size_t{1}; }));
+    if (asks_past_the_window_limit(input) || breaks_the_block_maximum(input)) check(!body.has_value());
+    check_agrees(input, body, streamed(input, [&] { return size; }));
+    if (size <= kMaxBytewise) check_agrees(input, body, streamed(input, [] { return std::size_t{1}; }));
     Cuts cuts(input);
-    check_agrees(body, streamed(input, [&] { return cuts.next(); }));
+    check_agrees(input, body, streamed(input, [&] { return cuts.next(); }));
     check_full_road(input, body);
 
     // Any input compresses and comes back unchanged.

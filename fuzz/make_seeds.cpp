@@ -115,6 +115,15 @@ Seeds zstd_frames() {
         {"window_past_8mib", windowed_frame(6, 23, 1)},
         {"window_past_2_31", qzfastobjects::testing::hex("28b52ffd c0 a9 0100000000000000 0b0000 78")},
         {"single_segment_8mib", single_segment_rle(64)},
+        // Blocks past the frame's largest block, min(window, 128 KiB), and one just at it.
+        {"block_regenerating_past_128k", compress::testing::long_match_frame(compress::testing::frame_header(140003, 23))},
+        {"raw_block_past_128k", compress::testing::raw_block_frame(compress::testing::single_segment_header(131073), 131073)},
+        {"raw_block_past_1k_window", compress::testing::raw_block_frame(compress::testing::frame_header(2000, 10), 2000)},
+        {"rle_literals_past_1k_window",
+         compress::testing::rle_literals_frame(compress::testing::frame_header(2000, 10), 2000, 'l')},
+        {"raw_block_at_1k_window", compress::testing::raw_block_frame(compress::testing::frame_header(1024, 10), 1024)},
+        {"good_frame_then_raw_block_past_1k_window",
+         cat({lying_frame(3), compress::testing::raw_block_frame(compress::testing::frame_header(2000, 10), 2000)})},
     };
 }
 

@@ -10,6 +10,7 @@
 #include "qzfastobjects/compress/thread_contexts.hpp"
 #include "qzfastobjects/compress/zstd_advanced.hpp"
 #include "qzfastobjects/compress/zstd_block_walk.hpp"
+#include "qzfastobjects/compress/zstd_frame_decoder.hpp"
 #include "qzfastobjects/compress/zstd_stream_decoder.hpp"
 
 namespace qzfastobjects::compress {
@@ -156,9 +157,31 @@ Result<std::optional<std::size_t>, WireError> one_shot_size(ByteSpan compressed)
 Result<void, WireError> decompress_into(ByteSpan compressed, std::span<std::uint8_t> out) {
     auto lease = ThreadDctxLease::take();
     if (!lease) return Unexpected(WireError::invalid("zstd dctx init"));
-    const std::size_t written =
-        ZSTD_decompressDCtx(lease->get(), out.data(), out.size(), compressed.data(), compressed.size());
-    if (ZSTD_isError(written) || written != out.size()) return Unexpected(failed());
+    std::size_t pos = 0;
+    std::size_t written = 0;
+    do {
+        const ByteSpan rest = compressed.subspan(pos);
+        ZSTD_frameHeader info;
+        if (ZSTD_getFrameHeader(&info, rest.data(), rest.size()) != 0) return Unexpected(failed());
+        if (info.frameType == ZSTD_skippableFrame) {
+            if (rest.size() - ZSTD_SKIPPABLEHEADERSIZE < info.frameContentSize) return Unexpected(failed());
+            pos += ZSTD_SKIPPABLEHEADERSIZE + static_cast<std::size_t>(info.frameContentSize);
+            continue;
+        }
+        auto frame = ZstdFrameDecoder::begin(lease->get(), info, rest.first(info.headerSize));
+        if (!frame) return Unexpected(failed());
+        pos += info.headerSize;
+        // Each block straight into its place in `out`, right after the one before.
+        while (!frame->ended()) {
+            const std::size_t unit = frame->next_input();
+            if (unit > compressed.size() - pos) return Unexpected(failed());
+            const auto made = frame->decode(compressed.subspan(pos, unit), out.subspan(written));
+            if (!made) return Unexpected(failed());
+            pos += unit;
+            written += *made;
+        }
+    } while (pos < compressed.size());
+    if (written != out.size()) return Unexpected(failed());
     return {};
 }
 

@@ -27,13 +27,18 @@ using common::WireError;
 // not what they declare: a declared size is trusted only as far as the frame's blocks can
 // produce it (a frame declaring more fails before any buffer is made), and a frame that
 // fails partway has cost what it produced until then. Corrupt, truncated or empty input, a
-// frame declaring more or less than its blocks produce, or one asking for a window past
-// kMaxFrameWindow (frame_window.hpp): Invalid "zstd decompression failed"; a streamed
-// output above 1 GiB: Invalid "zstd stream output exceeds limit", refused as the output
-// passes the limit. Concatenated frames decode to the concatenation of their contents.
-// Whatever it decodes, ZstdStreamDecoder decodes to the same bytes however the input is
-// cut, and whatever it refuses, the stream decoder refuses too (an RLE block larger than
-// its frame's largest block included).
+// frame declaring more or less than its blocks produce, one asking for a window past
+// kMaxFrameWindow (frame_window.hpp), or a block storing or producing more than its frame's
+// largest block: Invalid "zstd decompression failed"; a streamed output above 1 GiB:
+// Invalid "zstd stream output exceeds limit", refused as the output passes the limit.
+// Concatenated frames decode to the concatenation of their contents.
+// Both ways decode each frame through ZstdFrameDecoder, as ZstdStreamDecoder does, so
+// whatever this decodes the stream decoder decodes to the same bytes however the input is
+// cut, and whatever this refuses it refuses too, with one exception the format makes no
+// promise about: a frame declaring more than kMaxOneShotContent (and at most 1024 times its
+// size) whose matches reach back farther than its window. No encoder writes one; decoded
+// here in one call it has its whole output as history, while the stream decoder keeps
+// only the window and refuses it where a match reaches past what it keeps.
 Result<SharedBytes, WireError> decompress_body(ByteSpan compressed);
 
 // decompress_body with the output capped at `stream_limit` bytes instead of 1 GiB (frames
@@ -48,9 +53,11 @@ Result<SharedBytes, WireError> decompress_body_capped(ByteSpan compressed, std::
 // road calls it yet: the fuzz target and the benchmark hold the one-shot road to it.
 Result<std::optional<std::size_t>, WireError> one_shot_size(ByteSpan compressed);
 
-// The one-shot road: all of `compressed` into `out` in one call through this thread's
-// decompression context. No context can be made: Invalid "zstd dctx init"; a corrupt
-// frame, or more or less output than `out` holds: Invalid "zstd decompression failed".
+// All of `compressed` into `out` in one pass through this thread's decompression context,
+// each block straight into its place, under every rule decompress_body applies (the window,
+// the block maximum, declared sizes). No context can be made: Invalid "zstd dctx init"; a
+// frame any rule refuses, or more or less output than `out` holds: Invalid "zstd
+// decompression failed". What it writes into `out` before refusing is of no meaning.
 Result<void, WireError> decompress_into(ByteSpan compressed, std::span<std::uint8_t> out);
 
 // An upper bound of what decompress_body can produce from `compressed` (and so of the

@@ -4,13 +4,14 @@
 // A frame's sender chooses its window, and a decoder that reads the frame piece by piece
 // (a chunk stream, a body without a declared size) keeps that much of the output as history:
 // a 4 KiB frame asking for 2^27 bytes would pin 128 MiB in every reader. 8 MiB is what HTTP's
-// zstd content coding allows (RFC 9659) and the largest window this module's writer uses
-// (level code 3 on a body past 8 MiB; the other codes use 512 KiB to 4 MiB), so every frame it
-// or a writer at its levels makes still decodes, at any size up to the output limit.
+// zstd content coding allows (RFC 9659) and the largest window this module's writer asks for
+// (compress_body caps it there, whatever the level), so every frame it makes still decodes,
+// at any size up to the output limit.
 //
-// Each road applies the rule from the frame header before it decodes anything of the frame,
-// so a frame decodes on all of them or on none: a frame asking for more is refused as corrupt.
-// A single-segment frame's window is its declared content size; a skippable frame has none.
+// ZstdFrameDecoder applies the rule from the frame header before it decodes anything of the
+// frame, and every road decodes through it, so a frame asking for more is refused as corrupt
+// on all of them. A single-segment frame's window is its declared content size; a skippable
+// frame has none.
 
 #include <cstdint>
 
@@ -18,9 +19,10 @@
 
 namespace qzfastobjects::compress {
 
-inline constexpr std::uint64_t kMaxFrameWindow = std::uint64_t{8} << 20;  // 8 MiB
+inline constexpr unsigned kMaxFrameWindowLog = 23;
+inline constexpr std::uint64_t kMaxFrameWindow = std::uint64_t{1} << kMaxFrameWindowLog;  // 8 MiB
 // So the library's own limit never refuses a window that the rule lets through.
-static_assert(kMaxFrameWindow <= std::uint64_t{1} << ZSTD_WINDOWLOG_LIMIT_DEFAULT);
+static_assert(kMaxFrameWindowLog <= ZSTD_WINDOWLOG_LIMIT_DEFAULT);
 
 inline bool window_accepted(const ZSTD_frameHeader& info) {
     return info.frameType == ZSTD_skippableFrame || info.windowSize <= kMaxFrameWindow;

@@ -33,6 +33,7 @@ void ZstdBlockWalk::block_header(std::uint32_t header) {
     const std::size_t size = header >> 3;
     switch (type) {
         case kRaw:
+            broken_ = size > block_size_max_;
             left_ = size;
             output_bound_ += size;
             break;
@@ -42,7 +43,7 @@ void ZstdBlockWalk::block_header(std::uint32_t header) {
             output_bound_ += size;
             break;
         case kCompressed:
-            broken_ = size == 0;
+            broken_ = size == 0 || size > block_size_max_;
             left_ = size;
             output_bound_ += compressed_block_bound(size, block_size_max_);
             break;

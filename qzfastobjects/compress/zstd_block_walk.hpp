@@ -1,23 +1,22 @@
 #pragma once
-// The block rules that both decoding roads apply to a zstd frame on top of the library.
+// The block rules of a zstd frame, read off its block headers alone.
 //
-// The library checks a frame's blocks differently when it decodes a whole frame in one
-// call (the one-shot road) and when it decodes piece by piece (the stream decoder), so a
-// body could decode on one road and fail on the other. Where they differ, the frame
-// breaks the format, no encoder writes it, and both roads refuse it:
-//  - an RLE block whose one stored byte, or whose repeated bytes, exceed the frame's
-//    largest block (the format bounds both sizes of every block by it; a frame declaring
-//    0 bytes of content has a largest block of 0 bytes, so even an empty RLE block breaks
-//    it; the one-shot call takes it, piecewise decoding does not);
-//  - a compressed block of 0 bytes (it cannot hold the sections a compressed block
-//    starts with; piecewise decoding takes it as an empty block, the one-shot call does
-//    not).
+// The format bounds both sizes of every block, stored and produced, by the frame's largest
+// block (Block_Maximum_Size: the window, at most 128 KiB). The library's block-by-block
+// calls, through which every road decodes (ZstdFrameDecoder), check that; the walk applies
+// it too, so that a frame planned for a one-call decode is refused before any buffer is made
+// for it, and adds the one rule the library does not apply piecewise:
+//  - a raw block longer than the largest block, or a compressed block stored in more;
+//  - an RLE block repeating more bytes than the largest block, or with no room for its one
+//    stored byte (a frame declaring 0 bytes of content has a largest block of 0 bytes, so
+//    even an empty RLE block breaks it);
+//  - a compressed block of 0 bytes (it cannot hold the sections a compressed block starts
+//    with; the library's piecewise decoding would take it as an empty block).
 // The walk reads only block headers and steps over their contents, so it costs a few
 // operations per block of up to 128 KiB. On the way it sums the most the blocks can
 // produce (a raw or RLE block states its size, a compressed block yields at most the
-// frame's largest block, which the library enforces on both roads, and a compressed block
-// of under 5 bytes at most 8 KiB): a frame declaring more content than that can only
-// fail, so neither road need make room for more.
+// frame's largest block, and one of under 5 bytes at most 8 KiB): a frame declaring more
+// content than that can only fail, so no road need make room for more.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,10 @@
 #include "qzfastobjects/compress/zstd_stream_decoder.hpp"
 
-#include "qzfastobjects/compress/zstd_advanced.hpp"
-
 #include <algorithm>
 #include <cstring>
 
 #include "qzfastobjects/compress/compression_info.hpp"
-#include "qzfastobjects/compress/frame_window.hpp"
+#include "qzfastobjects/compress/zstd_advanced.hpp"
 
 namespace qzfastobjects::compress {
 
@@ -21,40 +19,64 @@ std::optional<ZstdStreamDecoder> ZstdStreamDecoder::create() {
 }
 
 common::ByteSpan ZstdStreamDecoder::pending() const {
-    return common::ByteSpan(in_place_.get() + in_place_handed_, in_place_written_ - in_place_handed_);
+    return common::ByteSpan(window_.bytes.get() + window_.out_from, window_.out_to - window_.out_from);
 }
 
 std::size_t ZstdStreamDecoder::drain(std::span<std::uint8_t> output) {
     const common::ByteSpan ready = pending();
     const std::size_t n = std::min(ready.size(), output.size());
     if (n != 0) std::memcpy(output.data(), ready.data(), n);
-    in_place_handed_ += n;
+    window_.out_from += n;
     return n;
 }
 
-bool ZstdStreamDecoder::begin_frame() {
-    ZSTD_frameHeader info;
-    if (ZSTD_getFrameHeader(&info, header_.bytes.data(), header_.size) != 0 || !window_accepted(info)) return false;
-    const bool sized = info.frameType == ZSTD_frame && info.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN;
-    declared_ = sized ? std::optional<std::uint64_t>(info.frameContentSize) : std::nullopt;
-    frame_produced_ = 0;
-    walk_.reset();
-    data_frame_ = info.frameType == ZSTD_frame;
-    walk_block_size_max_ = static_cast<std::size_t>(info.blockSizeMax);
-    walk_checksum_ = info.checksumFlag != 0;
-    decoding_in_place_ = sized && info.frameContentSize <= kMaxOneShotContent;
-    in_place_size_ = decoding_in_place_ ? static_cast<std::size_t>(info.frameContentSize) : 0;
-    in_place_ = in_place_size_ == 0 ? nullptr : std::make_unique_for_overwrite<std::uint8_t[]>(in_place_size_);
-    in_place_written_ = in_place_handed_ = 0;
-    ZSTD_DCtx* dctx = dctx_.get();
-    return !ZSTD_isError(ZSTD_DCtx_reset(dctx, ZSTD_reset_session_only)) &&
-           !ZSTD_isError(ZSTD_DCtx_setParameter(dctx, ZSTD_d_stableOutBuffer, decoding_in_place_ ? 1 : 0));
+std::optional<ZstdStreamDecoder::Step> ZstdStreamDecoder::step(common::ByteSpan input,
+                                                               std::span<std::uint8_t> output) {
+    if (failed_) return std::nullopt;
+    Step done{0, 0};
+    for (;;) {
+        done.produced += drain(output.subspan(done.produced));
+        if (!pending().empty() || done.consumed == input.size()) return done;
+        if (!advance(input, done.consumed)) {
+            failed_ = true;
+            return std::nullopt;
+        }
+    }
+}
+
+bool ZstdStreamDecoder::advance(common::ByteSpan input, std::size_t& pos) {
+    const common::ByteSpan rest = input.subspan(pos);
+    if (!in_frame_) {
+        const auto taken = take_header(rest);
+        if (!taken) return false;
+        pos += *taken;
+        return true;
+    }
+    if (!frame_) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(skip_left_, rest.size()));
+        pos += n;
+        skip_left_ -= n;
+        if (skip_left_ == 0) end_frame();
+        return true;
+    }
+    const std::size_t want = frame_->next_input();
+    if (unit_.empty() && rest.size() >= want) {
+        pos += want;
+        return decode_unit(rest.first(want));
+    }
+    const std::size_t n = std::min(want - unit_.size(), rest.size());
+    common::append(unit_, rest.first(n));
+    pos += n;
+    if (unit_.size() < want) return true;
+    const bool decoded = decode_unit(unit_);
+    unit_.clear();
+    return decoded;
 }
 
 std::optional<std::size_t> ZstdStreamDecoder::take_header(common::ByteSpan input) {
     std::size_t taken = 0;
+    ZSTD_frameHeader info;
     for (;;) {
-        ZSTD_frameHeader info;
         const std::size_t want = ZSTD_getFrameHeader(&info, header_.bytes.data(), header_.size);
         if (ZSTD_isError(want) || want > header_.bytes.size()) return std::nullopt;
         if (want == 0) break;
@@ -64,79 +86,58 @@ std::optional<std::size_t> ZstdStreamDecoder::take_header(common::ByteSpan input
         header_.size += n;
         taken += n;
     }
-    if (!begin_frame()) return std::nullopt;
-    in_frame_ = true;
-    // The header alone: with no whole frame in sight the library cannot take its
-    // whole-frame path, whose rules differ from those of piecewise decoding.
-    std::size_t produced = 0;
-    const auto replayed = decode(common::ByteSpan(header_.bytes.data(), header_.size), {}, produced);
-    if (!replayed || *replayed != header_.size) return std::nullopt;
+    if (!begin_frame(info)) return std::nullopt;
     header_.size = 0;
-    // Only now, so that the walk starts at the first block.
-    if (in_frame_ && data_frame_) walk_.emplace(walk_block_size_max_, walk_checksum_);
     return taken;
 }
 
-std::optional<std::size_t> ZstdStreamDecoder::decode(common::ByteSpan input, std::span<std::uint8_t> output,
-                                                    std::size_t& produced) {
-    ZSTD_inBuffer in{input.data(), input.size(), 0};
-    std::size_t hint;
-    if (decoding_in_place_) {
-        // The same buffer on every call of the frame, as stable-output mode requires; a
-        // frame declaring nothing still needs a non-null pointer.
-        static std::uint8_t no_room;
-        ZSTD_outBuffer out{in_place_ ? in_place_.get() : &no_room, in_place_size_, in_place_written_};
-        hint = ZSTD_decompressStream(dctx_.get(), &out, &in);
-        if (ZSTD_isError(hint)) return std::nullopt;
-        frame_produced_ += out.pos - in_place_written_;
-        in_place_written_ = out.pos;
-    } else {
-        ZSTD_outBuffer out{output.data(), output.size(), 0};
-        hint = ZSTD_decompressStream(dctx_.get(), &out, &in);
-        if (ZSTD_isError(hint)) return std::nullopt;
-        frame_produced_ += out.pos;
-        produced += out.pos;
+bool ZstdStreamDecoder::begin_frame(const ZSTD_frameHeader& info) {
+    in_frame_ = true;
+    frame_.reset();
+    if (info.frameType == ZSTD_skippableFrame) {
+        skip_left_ = info.frameContentSize;
+        if (skip_left_ == 0) end_frame();
+        return true;
     }
-    // The library never reads past a frame's end, so the walk takes all it took.
-    if (walk_ && (walk_->advance(input.first(in.pos)) != in.pos || walk_->broken())) return std::nullopt;
-    if (declared_ && frame_produced_ > *declared_) return std::nullopt;
-    // 0 is the library's word for "a frame ended here and all of it has been flushed";
-    // it stops at every frame's end, so this call's input did not reach into the next.
-    if (hint == 0 && !end_frame()) return std::nullopt;
-    return in.pos;
-}
-
-bool ZstdStreamDecoder::end_frame() {
-    if (declared_ && frame_produced_ != *declared_) return false;
-    if (data_frame_ && !(walk_ && walk_->finished())) return false;
-    in_frame_ = false;
-    frames_ended_ = true;
+    frame_ = ZstdFrameDecoder::begin(dctx_.get(), info, common::ByteSpan(header_.bytes.data(), header_.size));
+    if (!frame_) return false;
+    const bool in_place = info.frameContentSize <= kMaxOneShotContent;  // "unknown" is past any size
+    const std::size_t size = in_place ? static_cast<std::size_t>(info.frameContentSize)
+                                      : ZSTD_decodingBufferSize_min(info.windowSize, info.frameContentSize);
+    if (ZSTD_isError(size)) return false;
+    if (size > window_.capacity) {
+        // The old buffer goes before the new one is made: never two at once.
+        window_.bytes.reset();
+        window_.capacity = 0;
+        window_.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        window_.capacity = size;
+    }
+    window_.size = size;
+    window_.ring = size < info.frameContentSize;
+    window_.write_at = window_.out_from = window_.out_to = 0;
     return true;
 }
 
-std::optional<ZstdStreamDecoder::Step> ZstdStreamDecoder::step(common::ByteSpan input,
-                                                               std::span<std::uint8_t> output) {
-    if (failed_) return std::nullopt;
-    Step done{0, drain(output)};
-    if (done.produced == output.size() && !output.empty()) return done;
-    if (!pending().empty()) return done;
-    if (!in_frame_) {
-        const auto taken = take_header(input);
-        if (!taken) {
-            failed_ = true;
-            return std::nullopt;
-        }
-        done.consumed = *taken;
-        if (!in_frame_) return done;
+bool ZstdStreamDecoder::decode_unit(common::ByteSpan unit) {
+    std::span<std::uint8_t> out;
+    if (frame_->next_writes()) {
+        // As the library's own ring does: a block that might not fit before the end starts
+        // over at the front, once all before it has been handed out.
+        if (window_.ring && window_.write_at + frame_->info().blockSizeMax > window_.size) window_.write_at = 0;
+        out = std::span(window_.bytes.get() + window_.write_at, window_.size - window_.write_at);
     }
-    const auto used = decode(input.subspan(done.consumed), output.subspan(done.produced), done.produced);
-    if (!used) {
-        failed_ = true;
-        return std::nullopt;
-    }
-    done.consumed += *used;
-    done.produced += drain(output.subspan(done.produced));
-    return done;
+    const auto written = frame_->decode(unit, out);
+    if (!written) return false;
+    window_.out_from = window_.write_at;
+    window_.write_at += *written;
+    window_.out_to = window_.write_at;
+    if (frame_->ended()) end_frame();
+    return true;
+}
+
+void ZstdStreamDecoder::end_frame() {
+    in_frame_ = false;
+    frames_ended_ = true;
 }
 
 }  // namespace qzfastobjects::compress

@@ -3,24 +3,21 @@
 // runs on across concatenated frames and remembers whether the input so far ends on a
 // finished frame, so the caller can tell a finished body from one cut inside a frame.
 //
-// Its answer never depends on where the input is cut, and for every frame that declares
-// at most kMaxOneShotContent bytes it is the answer of the one-shot decoder
-// (decompress_into), which lets a body decode the same whole or in chunks.
-// The library alone gives neither: fed a whole small frame at once it decodes it in one
-// pass with the one-shot rules, fed in pieces it decodes through a window-sized ring
-// with stricter ones. So each frame header is read here first and then replayed to the
-// library on its own, which keeps the library off its whole-frame path, and:
-//  - no frame may ask for a window past kMaxFrameWindow (frame_window.hpp), the rule the
-//    one-shot road applies too;
-//  - a frame declaring at most kMaxOneShotContent bytes decodes straight into a buffer of
-//    exactly that size (the library's stable-output mode), which sees the whole frame's
-//    output as history just as the one-shot decoder does, whatever window it declares;
-//    its pages cost memory only as output is written to them;
-//  - any other frame goes through the library's ring of the frame's window, so a decoder
-//    holds at most kMaxFrameWindow of history;
-//  - every frame that declares its size must produce exactly that many bytes (the library
-//    does not check this when a frame ends with an empty block);
-//  - every frame's blocks follow the rules of ZstdBlockWalk, as on the one-shot road.
+// Each frame goes through ZstdFrameDecoder, as on the one-call road (decompress_into), so
+// the two apply the same rules and, however the input is cut, decode a frame to the same
+// bytes or both refuse it. The decoder keeps one buffer for the output's history, its
+// window buffer, reused from frame to frame (made anew only when a frame needs more, the
+// old one let go first):
+//  - a frame declaring at most kMaxOneShotContent bytes is decoded in place, into the
+//    buffer as a whole frame of exactly that size: it sees the frame's whole output as
+//    history, as the one-call decoder does, whatever window it declares;
+//  - any other frame goes through the buffer as a ring of its window (at most
+//    kMaxFrameWindow) and two blocks, as large as the library asks a ring to be
+//    (ZSTD_decodingBufferSize_min): 8 MiB + 256 KiB at most.
+// Output stays in the buffer until handed out: the decoder decodes a block only once the
+// previous one is out. Input a block needs whole (128 KiB at most) is gathered when it
+// arrives in pieces. Buffers are not written before the library writes there, so a frame
+// costs what its blocks really produce, not what it declares.
 
 #include <array>
 #include <cstddef>
@@ -30,9 +27,7 @@
 #include <span>
 
 #include "qzfastobjects/common/bytes.hpp"
-#include "qzfastobjects/compress/zstd_block_walk.hpp"
-
-typedef struct ZSTD_DCtx_s ZSTD_DCtx;
+#include "qzfastobjects/compress/zstd_frame_decoder.hpp"
 
 namespace qzfastobjects::compress {
 
@@ -46,8 +41,9 @@ public:
         std::size_t produced;  // output bytes written
     };
 
-    // One decompression step from `input` (which starts where the consumed input so far
-    // ended) into `output`; none when the data is corrupt, and from then on.
+    // Decompression from `input` (which starts where the consumed input so far ended) into
+    // `output`, until the output is full or the input used up; none when the data is
+    // corrupt, and from then on.
     std::optional<Step> step(common::ByteSpan input, std::span<std::uint8_t> output);
 
     enum class FeedError : std::uint8_t { Corrupt, SinkRefused };
@@ -65,21 +61,25 @@ public:
         return !failed_ && frames_ended_ && !in_frame_ && header_.size == 0 && pending().empty();
     }
 
+    // The bytes of the window buffer, which the decoder keeps until it is dropped.
+    std::size_t window_buffer_size() const { return window_.capacity; }
+
 private:
     struct DCtxFree {
         void operator()(ZSTD_DCtx* dctx) const;
     };
     explicit ZstdStreamDecoder(ZSTD_DCtx* dctx) : dctx_(dctx) {}
 
-    // Collects the next frame's header from `input`; once whole, sets the context up for
-    // that frame and replays the header to it. Returns the input bytes taken, none when
-    // the header is not one of a frame.
+    // One move forward over `input` from `pos`: part of a frame header, of a skippable
+    // frame, or of the next unit of a data frame, decoded once whole. False when refused.
+    bool advance(common::ByteSpan input, std::size_t& pos);
+    // Collects the next frame's header; once whole, begins that frame. Returns the input
+    // bytes taken, none when the header is not one of a frame or the frame is refused.
     std::optional<std::size_t> take_header(common::ByteSpan input);
-    bool begin_frame();
-    // One library call over `input`; the bytes taken, none when the data is corrupt.
-    std::optional<std::size_t> decode(common::ByteSpan input, std::span<std::uint8_t> output, std::size_t& produced);
-    bool end_frame();
-    // Decoded bytes of a frame decoded in place not yet copied out.
+    bool begin_frame(const ZSTD_frameHeader& info);
+    bool decode_unit(common::ByteSpan unit);
+    void end_frame();
+    // Decoded bytes not yet handed out.
     common::ByteSpan pending() const;
     std::size_t drain(std::span<std::uint8_t> output);
 
@@ -88,25 +88,27 @@ private:
         std::size_t size = 0;
     };
 
+    // The window buffer, and how the current frame uses it: its first `size` bytes, wrapped
+    // round as a ring when `ring` (never for a frame decoded in place).
+    struct Window {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t size = 0;
+        bool ring = false;
+        std::size_t write_at = 0;  // where the next block goes
+        std::size_t out_from = 0;  // pending output: [out_from, out_to)
+        std::size_t out_to = 0;
+    };
+
     std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx_;
     Header header_;
     bool in_frame_ = false;
     bool failed_ = false;
     bool frames_ended_ = false;
-    std::optional<std::uint64_t> declared_;  // content size the current frame declares
-    std::optional<ZstdBlockWalk> walk_;      // the current frame's blocks; none for skippable frames
-    bool data_frame_ = false;
-    std::size_t walk_block_size_max_ = 0;
-    bool walk_checksum_ = false;
-    std::uint64_t frame_produced_ = 0;
-    // In-place frames: room for the frame's whole output, left unwritten until the library
-    // writes there (a frame declaring 8 MiB costs what its blocks really produce, not 8 MiB),
-    // how much the library wrote, how much was handed out. Empty for ring-decoded frames.
-    std::unique_ptr<std::uint8_t[]> in_place_;
-    std::size_t in_place_size_ = 0;
-    bool decoding_in_place_ = false;
-    std::size_t in_place_written_ = 0;
-    std::size_t in_place_handed_ = 0;
+    std::optional<ZstdFrameDecoder> frame_;  // the data frame being decoded
+    std::uint64_t skip_left_ = 0;           // bytes of a skippable frame still to step over
+    common::Bytes unit_;                     // a unit arriving in pieces, gathered until whole
+    Window window_;
 };
 
 template <class Sink>

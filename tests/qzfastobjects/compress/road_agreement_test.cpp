@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qzfastobjects/compress/compress_body.hpp"
@@ -101,6 +103,46 @@ TEST(RoadAgreement, EveryCutGivesTheWholeBodyAnswer) {
                                   std::size_t{0}})
             EXPECT_EQ(streamed(c.input, piece), c.expected) << c.name << ", pieces of " << piece;
     }
+}
+
+// The one disagreement the roads are known to have, about frames that break the format: a
+// frame declaring more than is decoded in place whose matches reach farther back than its
+// window (made here by relabelling an 8 MiB window as 128 KiB). Decoded in one call it has
+// its whole output as history; the stream decoder keeps a ring of the window and two blocks,
+// and refuses the frame where a match reaches past what the ring holds. It never hands out
+// other bytes than the whole road's.
+TEST(RoadAgreement, AFrameReachingPastItsWindowDecodesWholeOrIsRefusedInPieces) {
+    const std::size_t size = std::size_t{9} << 20;
+    Bytes noise(size);
+    std::uint64_t x = 5;
+    for (std::uint8_t& b : noise) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        b = static_cast<std::uint8_t>(x >> 56);
+    }
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, 23);
+    constexpr std::size_t kRing = 3 * (std::size_t{1} << 17);  // where a 128 KiB window's ring starts over
+    int refused = 0;
+    // A 16 KiB copy, at a point of the ring, of what lies `back` bytes before it.
+    for (const auto& [at, back] : {std::pair{kRing * 5 + (200 << 10), kRing + (100 << 10)},
+                                   std::pair{kRing * 5 + (10 << 10), kRing + (50 << 10)},
+                                   std::pair{kRing * 7 + (380 << 10), kRing - (100 << 10)}}) {
+        Bytes source = noise;
+        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at - back), 16384,
+                    source.begin() + static_cast<std::ptrdiff_t>(at));
+        Bytes frame(ZSTD_compressBound(size));
+        frame.resize(ZSTD_compress2(cctx, frame.data(), frame.size(), source.data(), size));
+        ASSERT_EQ(frame[5], 0x68);  // the window descriptor of 8 MiB
+        frame[5] = 0x38;            // 128 KiB
+        const auto whole = decompress_body(frame);
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_TRUE(*whole == source);
+        const auto pieces = streamed(frame, 65536);
+        if (pieces) EXPECT_TRUE(*pieces == source);
+        refused += pieces ? 0 : 1;
+    }
+    ZSTD_freeCCtx(cctx);
+    EXPECT_GT(refused, 0);
 }
 
 // Output that a frame decoded in place has not yet handed out is kept for the next step,

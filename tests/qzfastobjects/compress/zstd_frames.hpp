@@ -82,6 +82,35 @@ inline void add_rle_block(common::Bytes& frame, std::uint8_t byte, std::size_t c
     add_block(frame, BlockType::Rle, count, common::ByteSpan(&byte, 1), last);
 }
 
+// `header`, then one last raw block of `size` bytes of 'x'.
+inline common::Bytes raw_block_frame(common::Bytes header, std::size_t size) {
+    add_block(header, BlockType::Raw, size, common::Bytes(size, 'x'), true);
+    return header;
+}
+
+// `header`, then one last compressed block holding only RLE literals: `size` bytes of `byte`
+// (a 3-byte literals section header for up to 2^20 - 1 bytes, the byte, no sequences), 5
+// stored bytes that regenerate `size`.
+inline common::Bytes rle_literals_frame(common::Bytes header, std::size_t size, std::uint8_t byte) {
+    const common::Bytes content = {static_cast<std::uint8_t>(0x0D | (size & 0xF) << 4),
+                                   static_cast<std::uint8_t>(size >> 4), static_cast<std::uint8_t>(size >> 12), byte,
+                                   0x00};
+    add_block(header, BlockType::Compressed, content.size(), content, true);
+    return header;
+}
+
+// A peer's blocks: two compressed blocks, the first of 32 bytes (24 raw literals, then one
+// sequence whose match runs on past 128 KiB) regenerating more than a block may, 140,003
+// bytes in all. `header` should declare 140,003 bytes, or nothing.
+inline common::Bytes long_match_frame(common::Bytes header) {
+    static const std::uint8_t blocks[] = {
+        0x04, 0x01, 0x00, 0xc0, 0x74, 0x68, 0x65, 0x20, 0x71, 0x75, 0x69, 0x63, 0x6b, 0x20, 0x62, 0x72,
+        0x6f, 0x77, 0x6e, 0x20, 0x66, 0x6f, 0x78, 0x20, 0x32, 0x32, 0x39, 0x20, 0x01, 0x00, 0xa0, 0xff,
+        0x6f, 0x3e, 0xc7, 0x45, 0x00, 0x00, 0x00, 0x01, 0x00, 0xdd, 0x62, 0xf9, 0x09, 0x04};
+    common::append(header, blocks);
+    return header;
+}
+
 // The content size the frame header records, if it records one.
 inline std::optional<std::uint64_t> declared_size(common::ByteSpan frame) {
     const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
