@@ -108,7 +108,9 @@ void BM_ExpectedOutput(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
 }
 
-// The streaming path, for bodies above the one-shot limit or without a declared size.
+// The streaming path, for bodies above the one-shot limit or without a declared size: each
+// block goes through the decoder's ring and is copied out, which is what decoding every large
+// body through a window of history would cost against BM_DecompressBody.
 void BM_DecompressBodyStreamed(benchmark::State& state) {
     const Bytes body = bench::sample_text(static_cast<std::size_t>(state.range(0)));
     ZSTD_CCtx* cctx = ZSTD_createCCtx();
@@ -134,4 +136,4 @@ BENCHMARK(BM_DecompressBody)->Arg(16 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(b
 BENCHMARK(BM_DecompressZstdDirect)->Arg(16 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecompressInto)->Arg(16 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExpectedOutput)->Arg(16 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DecompressBodyStreamed)->Arg(16 << 10)->Arg(1 << 20);
+BENCHMARK(BM_DecompressBodyStreamed)->Arg(16 << 10)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMicrosecond);

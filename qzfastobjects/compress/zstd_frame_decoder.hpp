@@ -1,8 +1,9 @@
 #pragma once
 // One zstd frame decoded unit by unit through the library's block-by-block calls, with this
 // module's rules on top. Every road that decodes a body goes through it: one call into a
-// buffer of the body's exact size, and the stream decoder, in place or through its ring. So a
-// frame decodes the same on all of them or on none, by construction:
+// buffer of the body's exact size, and the stream decoder, in place or through its ring. So
+// every road applies the same rules to every frame, by construction (what the roads' history
+// makes of a frame whose matches reach past its window is another matter: decompress_body.hpp).
 //
 // The library's whole-frame call checks blocks more loosely than its block-by-block calls:
 // it lets a block produce more than the frame's largest block (a raw block, or a compressed

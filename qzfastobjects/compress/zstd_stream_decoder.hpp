@@ -13,7 +13,7 @@
 //    history, as the one-call decoder does, whatever window it declares;
 //  - any other frame goes through the buffer as a ring of its window (at most
 //    kMaxFrameWindow) and two blocks, as large as the library asks a ring to be
-//    (ZSTD_decodingBufferSize_min): 8 MiB + 256 KiB at most.
+//    (ZSTD_decodingBufferSize_min): 8 MiB + 256 KiB + 64 bytes at most.
 // Output stays in the buffer until handed out: the decoder decodes a block only once the
 // previous one is out. Input a block needs whole (128 KiB at most) is gathered when it
 // arrives in pieces. Buffers are not written before the library writes there, so a frame

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qzfastobjects/compress/compress_body.hpp"
+#include "qzfastobjects/compress/frame_window.hpp"
 #include "zstd_frames.hpp"
 
 namespace qzfastobjects::compress {
@@ -113,6 +114,39 @@ TEST(ZstdStreamDecoder, AFrameCostsWhatItsBlocksWriteNotWhatItDeclares) {
     EXPECT_FALSE(decoders.front().feed(ByteSpan(blocks).subspan(1), keep).has_value());
     EXPECT_TRUE(decoders.front().frame_complete());
     EXPECT_EQ(out, Bytes(kMaxOneShotContent, 'q'));
+}
+
+// One window buffer serves every frame of a stream, whatever their order: a frame decoded
+// through a ring (no declared size) and one decoded in place (declaring 8 MiB) share it, so
+// a decoder never holds more than the larger of the two, the ring of an 8 MiB window.
+TEST(ZstdStreamDecoder, FramesInAnyOrderShareOneWindowBuffer) {
+    constexpr std::size_t kBlock = std::size_t{1} << 17;
+    const std::size_t ring = ZSTD_decodingBufferSize_min(kMaxFrameWindow, ZSTD_CONTENTSIZE_UNKNOWN);
+    const auto frame = [&](bool declared) {
+        Bytes out = declared ? testing::frame_header(kMaxOneShotContent, 23) : testing::frame_header(std::nullopt, 23);
+        for (std::size_t i = 0; i < kMaxOneShotContent / kBlock; ++i)
+            testing::add_rle_block(out, 'w', kBlock, i + 1 == kMaxOneShotContent / kBlock);
+        return out;
+    };
+    const Bytes ring_frame = frame(false), in_place = frame(true);
+    const std::vector<std::vector<const Bytes*>> orders = {
+        {&ring_frame, &in_place}, {&in_place, &in_place, &in_place, &in_place}, {&in_place, &ring_frame, &in_place}};
+    for (const auto& order : orders) {
+        auto decoder = ZstdStreamDecoder::create();
+        ASSERT_TRUE(decoder.has_value());
+        std::size_t decoded = 0;
+        for (const Bytes* f : order) {
+            EXPECT_FALSE(decoder->feed(*f, [&](ByteSpan part) {
+                decoded += part.size();
+                return true;
+            }));
+            EXPECT_LE(decoder->window_buffer_size(), ring);
+        }
+        EXPECT_TRUE(decoder->frame_complete());
+        EXPECT_EQ(decoded, order.size() * kMaxOneShotContent);
+        EXPECT_EQ(decoder->window_buffer_size(), order.front() == &ring_frame || order.size() == 3 ? ring
+                                                                                                    : kMaxOneShotContent);
+    }
 }
 
 }  // namespace
