@@ -62,10 +62,14 @@ enum class BorrowFailure { RuntimeError, Panic, Quiet };
 template <class Native>
 class Borrow;
 
-// How many instances this thread holds borrowed right now, kept by the borrow guards. Work
-// that would let the interpreter lock go keeps it while any is held (planned_bytes.hpp):
-// another thread running meanwhile could reach a borrowed instance and meet a borrow error
-// it never meets while the lock is held.
+// How many instances this thread holds borrowed right now that another thread may reach,
+// kept by the borrow guards. heavy_work (heavy_work.hpp) keeps the interpreter lock while any
+// is held: another thread running meanwhile could reach such an instance and meet a borrow
+// error it never meets while the lock is held. An instance of a thread-bound class
+// (ClassDescription::unsendable_path) is not counted: every member of its class checks the
+// thread first, so another thread meets a fault there whether the instance is borrowed or
+// not, and work on it may let the lock go while it stays borrowed (a chunk stream's decoded
+// poll).
 class HeldBorrows {
 public:
     static bool any() { return count_ != 0; }
@@ -76,20 +80,24 @@ private:
     static inline constinit thread_local std::size_t count_ = 0;
 };
 
-// A borrow of one instance, released when it goes out of scope.
+// A borrow of one instance, released when it goes out of scope. `counted`: whether
+// HeldBorrows counts it, false for an instance of a thread-bound class.
 template <class Native>
 class Borrow {
 public:
     Borrow() = default;
-    Borrow(Instance<Native>* instance, bool exclusive) : instance_(instance), exclusive_(exclusive) {
-        if (instance_) ++HeldBorrows::count_;
+    Borrow(Instance<Native>* instance, bool exclusive, bool counted)
+        : instance_(instance), exclusive_(exclusive), counted_(instance != nullptr && counted) {
+        if (counted_) ++HeldBorrows::count_;
     }
     Borrow(Borrow&& other) noexcept
-        : instance_(std::exchange(other.instance_, nullptr)), exclusive_(other.exclusive_) {}
+        : instance_(std::exchange(other.instance_, nullptr)),
+          exclusive_(other.exclusive_),
+          counted_(std::exchange(other.counted_, false)) {}
     Borrow& operator=(Borrow&&) = delete;
     ~Borrow() {
         if (!instance_) return;
-        --HeldBorrows::count_;
+        if (counted_) --HeldBorrows::count_;
         if (exclusive_)
             instance_->borrow.store(0, std::memory_order_release);
         else
@@ -102,6 +110,7 @@ public:
 private:
     Instance<Native>* instance_ = nullptr;
     bool exclusive_ = false;
+    bool counted_ = false;
 };
 
 template <class Derived, class Native>
@@ -203,17 +212,18 @@ private:
     }
     static Borrow<Native> take(PyObject* self, bool exclusive, BorrowFailure failure) {
         auto* object = reinterpret_cast<Object*>(self);
+        const bool counted = Derived::description.unsendable_path == nullptr;
         if (exclusive) {
             std::intptr_t expected = 0;
             if (object->borrow.compare_exchange_strong(expected, -1, std::memory_order_acquire))
-                return Borrow<Native>(object, true);
+                return Borrow<Native>(object, true, counted);
             refuse(failure, "Already borrowed", "PyBorrowMutError");
             return {};
         }
         std::intptr_t current = object->borrow.load(std::memory_order_relaxed);
         while (current >= 0)
             if (object->borrow.compare_exchange_weak(current, current + 1, std::memory_order_acquire))
-                return Borrow<Native>(object, false);
+                return Borrow<Native>(object, false, counted);
         refuse(failure, "Already mutably borrowed", "PyBorrowError");
         return {};
     }

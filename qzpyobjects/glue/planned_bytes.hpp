@@ -10,7 +10,6 @@
 #include "qzfastobjects/common/bytes.hpp"
 #include "qzfastobjects/common/result.hpp"
 #include "qzfastobjects/common/wire_error.hpp"
-#include "qzpyobjects/glue/class_glue.hpp"
 #include "qzpyobjects/glue/errors.hpp"
 #include "qzpyobjects/glue/heavy_work.hpp"
 #include "qzpyobjects/glue/python.hpp"
@@ -19,26 +18,24 @@ namespace qzpyobjects::glue {
 
 // `make_plan()` gives a Result of a plan with size() and write_to(std::uint8_t*); `work` is
 // the size of the payload it works through. The new object is filled before anyone else can
-// see it, so a large copy from an immutable object lets other threads run too. While this
-// thread holds an instance borrowed the lock is kept throughout (HeldBorrows): another thread
-// must not find the instance held while it waits for the lock. Callers that can, do the
-// heavy part beforehand, outside their borrow (a compressed body's wire form).
+// see it, so a large copy from an immutable object lets other threads run too. Both steps go
+// through heavy_work, which keeps the lock while this thread holds an instance borrowed that
+// another thread may reach. Callers that can, do the heavy part beforehand, outside their
+// borrow (a compressed body's wire form).
 template <class MakePlan>
 PyObject* planned_bytes(std::size_t work, MakePlan&& make_plan) {
-    const bool lock_may_go = !HeldBorrows::any();
-    const auto run = [&](std::size_t size, auto&& step) { return lock_may_go ? heavy_work(size, step) : step(); };
-    auto plan = run(work, make_plan);
+    auto plan = heavy_work(work, make_plan);
     if (!plan) return raise(plan.error());
     const std::size_t size = plan->size();
     PyObject* out = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
     if (out == nullptr) return nullptr;
     auto* at = reinterpret_cast<std::uint8_t*>(PyBytes_AsString(out));
-    run(size, [&] { plan->write_to(at); });
+    heavy_work(size, [&] { plan->write_to(at); });
     return out;
 }
 
-// A new bytes object holding a copy of `bytes`, the copy of a large one made with the lock
-// let go unless this thread holds an instance borrowed: `bytes` must stay readable and
+// A new bytes object holding a copy of `bytes`, the copy of a large one made as heavy_work
+// (with the lock let go unless a borrow keeps it): `bytes` must stay readable and
 // unchanged meanwhile (the caller's own, or shared and immutable). The object is filled
 // before anyone else can see it.
 inline PyObject* copied_bytes(qzfastobjects::common::ByteSpan bytes) {
