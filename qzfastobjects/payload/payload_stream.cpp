@@ -88,37 +88,82 @@ PayloadError PayloadStream::cut_inside_frame() const {
     return PayloadError::stream_ended();
 }
 
-ChunkPoll PayloadStream::poll_chunk(PollContext& context) { return poll(context, nullptr); }
-
-ChunkPoll PayloadStream::poll_chunk_placed(PollContext& context, const ChunkPlacer& placer) {
-    return poll(context, &placer);
+// The vector road runs the room road in a room of its own, made on the first poll and kept
+// until the end, and copies each chunk out of it.
+ChunkPoll PayloadStream::poll_chunk(PollContext& context) {
+    if (!decode_) return poll_raw(nullptr);
+    if (!own_room_ && !done_) own_room_ = std::make_unique_for_overwrite<std::uint8_t[]>(chunk_size_);
+    ChunkRoom room{own_room_.get(), own_filled_};
+    ChunkPoll poll = poll_chunk_into(context, room);
+    own_filled_ = poll.kind == ChunkPoll::Kind::Pending ? room.filled : 0;
+    if (poll.kind == ChunkPoll::Kind::Chunk) poll.chunk.assign(room.data, room.data + room.filled);
+    if (done_) own_room_.reset();
+    return poll;
 }
 
-ChunkPoll PayloadStream::poll(PollContext&, const ChunkPlacer* placer) {
+ChunkPoll PayloadStream::poll_chunk_into(PollContext&, ChunkRoom& room) {
+    if (decode_) return poll_decoded(room);
+    // A raw chunk's size is known before it is placed: the room takes it whole.
+    const auto into_room = [](void* state, std::size_t n) {
+        auto& target = *static_cast<ChunkRoom*>(state);
+        target.filled = n;
+        return target.data;
+    };
+    const ChunkPlacer placer{&room, into_room};
+    return poll_raw(&placer);
+}
+
+ChunkPoll PayloadStream::poll_chunk_placed(PollContext& context, const ChunkPlacer& placer) {
+    return decode_ ? poll_chunk(context) : poll_raw(&placer);
+}
+
+std::optional<ChunkPoll> PayloadStream::settled() {
     if (pending_error_) {
         const PayloadError error = *pending_error_;
         pending_error_.reset();
         return fail(error);
     }
     if (done_) return ChunkPoll::end();
-    Result<void, PayloadError> moved;
-    if (source_ && !ended_ && !failed_) moved = decode_ ? pull_decoded() : pull_raw();
-    else if (decode_) moved = fill_out();
-    if (!moved) return fail(moved.error());
-    // A failed source is reported at once: bytes held back from it are never handed out.
+    return std::nullopt;
+}
+
+// A failed source is reported at once: bytes held back from it are never handed out.
+ChunkPoll PayloadStream::poll_raw(const ChunkPlacer* placer) {
+    if (auto settled_poll = settled()) return *settled_poll;
+    if (source_ && !ended_ && !failed_) {
+        if (auto moved = pull_raw(); !moved) return fail(moved.error());
+    }
     if (failed_) return fail(PayloadError::stream_ended());
-    return decode_ ? next_decoded() : next_raw(placer);
+    return next_raw(placer);
+}
+
+ChunkPoll PayloadStream::poll_decoded(ChunkRoom& room) {
+    if (auto settled_poll = settled()) return *settled_poll;
+    const auto moved = source_ && !ended_ && !failed_ ? pull_decoded(room) : fill(room);
+    if (!moved) return fail(moved.error());
+    if (failed_) return fail(PayloadError::stream_ended());
+    return next_decoded(room);
+}
+
+// Terminal: nothing held is needed any more, the decoder's window least of all.
+void PayloadStream::release_buffers() {
+    raw_q_.clear();
+    raw_len_ = 0;
+    input_ = Piece{};
+    probe_ = Bytes();
+    decoder_.reset();
 }
 
 ChunkPoll PayloadStream::fail(PayloadError error) {
     done_ = true;
-    raw_q_.clear();
-    raw_len_ = 0;
-    out_ = Bytes();
-    input_ = Piece{};
-    probe_ = Bytes();
-    decoder_.reset();
+    release_buffers();
     return ChunkPoll::failure(error);
+}
+
+ChunkPoll PayloadStream::finish() {
+    done_ = true;
+    release_buffers();
+    return ChunkPoll::end();
 }
 
 Result<void, PayloadError> PayloadStream::claim(StateLock& lock) {
@@ -153,8 +198,8 @@ Result<void, PayloadError> PayloadStream::pull_raw() {
 
 // One chunk at a time leaves the queue; parsing and decoding run with the mutex released,
 // so the producer never waits behind decompression.
-Result<void, PayloadError> PayloadStream::pull_decoded() {
-    QZ_TRY(fill_out());
+Result<void, PayloadError> PayloadStream::pull_decoded(ChunkRoom& room) {
+    QZ_TRY(fill(room));
     for (;;) {
         Chunk chunk;
         {
@@ -162,23 +207,23 @@ Result<void, PayloadError> PayloadStream::pull_decoded() {
             if (lock.poisoned()) return Unexpected(PayloadError::stream_ended());
             QZ_TRY(claim(lock));
             StreamFields& fields = lock.fields();
-            if (out_full() || fields.queue.empty()) {
+            if (full(room) || fields.queue.empty()) {
                 note_state(fields.state, fields.queue.empty());
                 return {};
             }
             chunk = pop_front(fields);
         }
-        QZ_TRY(take_decoded(std::move(chunk)));
+        QZ_TRY(take_decoded(std::move(chunk), room));
     }
 }
 
 // Before the header is known, bytes gather in the probe; a chunk that holds a whole header
 // by itself is read in place.
-Result<void, PayloadError> PayloadStream::take_decoded(Chunk chunk) {
+Result<void, PayloadError> PayloadStream::take_decoded(Chunk chunk, ChunkRoom& room) {
     if (header_parsed_) {
         const ByteSpan bytes = *chunk;
         input_ = Piece{std::move(chunk), bytes};
-        return fill_out();
+        return fill(room);
     }
     Piece gathered{chunk, *chunk};
     if (!probe_.empty()) {
@@ -202,12 +247,13 @@ Result<void, PayloadError> PayloadStream::take_decoded(Chunk chunk) {
         gathered = Piece{owned, *owned};
     }
     gathered.rest = gathered.rest.subspan(header->header_len);
-    return start_payload(std::move(gathered), *header);
+    return start_payload(std::move(gathered), *header, room);
 }
 
 // A header longer than the probe cap is refused even when it arrived whole in one chunk,
 // so that the answer never depends on how the producer cut the body.
-Result<void, PayloadError> PayloadStream::start_payload(Piece after_header, const container::ContainerHeader& header) {
+Result<void, PayloadError> PayloadStream::start_payload(Piece after_header, const container::ContainerHeader& header,
+                                                        ChunkRoom& room) {
     if (header.header_len > kProbeCap) return probe_cap_exceeded();
     header_parsed_ = true;
     compressed_ = header.compression().on != 0;
@@ -217,31 +263,29 @@ Result<void, PayloadError> PayloadStream::start_payload(Piece after_header, cons
         if (!decoder_) return wire_failure(WireError::invalid("zstd stream decoder init failed"));
     }
     input_ = std::move(after_header);
-    return fill_out();
+    return fill(room);
 }
 
-// Decodes no further than the next chunk needs: at most one chunk of decoded bytes is ever
-// held beside the decoder's history (a frame's window, 8 MiB at most), however much a small
-// input expands, and how the input was cut changes nothing.
-Result<void, PayloadError> PayloadStream::fill_out() {
-    while (!out_full()) {
-        const std::size_t room = chunk_size_ - out_.size();
+// Decodes no further than the next chunk needs, straight into the room: beside the decoder's
+// history (a frame's window, 8 MiB at most) nothing decoded is held but the room's bytes,
+// however much a small input expands, and how the input was cut changes nothing.
+Result<void, PayloadError> PayloadStream::fill(ChunkRoom& room) {
+    while (!full(room)) {
+        const std::uint64_t left = chunk_size_ - room.filled;
+        std::uint8_t* const at = room.data + room.filled;
         if (!decoder_) {
             if (input_.rest.empty()) break;
-            const std::size_t n = std::min(room, input_.rest.size());
-            if (out_.empty()) out_.reserve(std::min<std::uint64_t>(chunk_size_, input_.rest.size()));
-            common::append(out_, input_.rest.first(n));
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, input_.rest.size()));
+            std::memcpy(at, input_.rest.data(), n);
+            room.filled += n;
             input_.rest = input_.rest.subspan(n);
             continue;
         }
         if (input_.rest.empty() && !decoder_may_hold_) break;
-        const std::size_t block = std::min(room, kDecodeBlock);
-        const std::size_t before = out_.size();
-        if (out_.empty()) out_.reserve(std::min<std::uint64_t>(chunk_size_, 4 * kDecodeBlock));
-        out_.resize(before + block);
-        const auto step = decoder_->step(input_.rest, std::span(out_.data() + before, block));
-        out_.resize(before + (step ? step->produced : 0));
+        const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(left, kDecodeBlock));
+        const auto step = decoder_->step(input_.rest, std::span(at, block));
         if (!step) return Unexpected(corrupt_frames());
+        room.filled += step->produced;
         input_.rest = input_.rest.subspan(step->consumed);
         // A whole in-memory body may not decode to more than a whole decode would give.
         decoded_total_ += step->produced;
@@ -262,19 +306,24 @@ Result<void, PayloadError> PayloadStream::fill_out() {
     return {};
 }
 
-ChunkPoll PayloadStream::next_decoded() {
-    const auto take_out = [this] {
-        Bytes chunk = std::move(out_);
-        out_ = Bytes();
-        return ChunkPoll::of(std::move(chunk));
-    };
-    if (out_full()) return take_out();
+void PayloadStream::release_spent_decoder() {
+    if (decoder_ && ended_ && input_.rest.empty() && !decoder_may_hold_) decoder_.reset();
+}
+
+// A room left short is the last chunk: the room is only ever left short with the input used
+// up and the decoder drained, and with the source ended nothing can follow.
+ChunkPoll PayloadStream::next_decoded(ChunkRoom& room) {
+    release_spent_decoder();
+    if (full(room)) return ChunkPoll::of({});
     if (!ended_) return ChunkPoll::pending();
     if (compressed_ && !frame_complete_) return fail(cut_inside_frame());
-    if (!out_.empty()) return take_out();
+    if (room.filled != 0) {
+        done_ = true;
+        release_buffers();
+        return ChunkPoll::of({});
+    }
     if (!header_parsed_ && !probe_.empty()) return fail(PayloadError::stream_ended());  // cut inside the header
-    done_ = true;
-    return ChunkPoll::end();
+    return finish();
 }
 
 // A piece longer than needed is split, its tail staying queued uncopied.
@@ -300,10 +349,7 @@ ChunkPoll PayloadStream::next_raw(const ChunkPlacer* placer) {
     std::uint64_t n = chunk_size_;
     if (raw_len_ < chunk_size_) {
         if (!ended_) return ChunkPoll::pending();
-        if (raw_len_ == 0) {
-            done_ = true;
-            return ChunkPoll::end();
-        }
+        if (raw_len_ == 0) return finish();
         n = raw_len_;
     }
     if (placer != nullptr) {

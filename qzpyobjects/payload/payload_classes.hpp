@@ -47,8 +47,21 @@ struct ContainerInfoClass : glue::NativeClass<ContainerInfoClass, core::Containe
     static void add_slots(std::vector<PyType_Slot>& slots);
 };
 
+// One chunk stream, and in decoded mode the bytes object its next chunk is being made in:
+// made (chunk_size bytes, untouched until written) before a poll that may need it, kept with
+// what it holds while the stream waits for more bytes, handed out itself once it holds a
+// whole chunk, dropped at the end or on an error. The iterator thus holds, besides what its
+// stream holds, at most the chunk being made; the chunk handed out is the consumer's.
+struct ChunkStream {
+    core::PayloadStream stream;
+    glue::Ref room;
+    std::uint64_t filled = 0;  // bytes of `room` written so far
+
+    explicit ChunkStream(core::PayloadStream made) : stream(std::move(made)) {}
+};
+
 // Bound to the thread that made it: its decoder and buffers are one consumer's.
-struct ChunkAsyncIterClass : glue::NativeClass<ChunkAsyncIterClass, core::PayloadStream> {
+struct ChunkAsyncIterClass : glue::NativeClass<ChunkAsyncIterClass, ChunkStream> {
     static const glue::ClassDescription description;
     static void add_slots(std::vector<PyType_Slot>& slots);
 };

@@ -44,7 +44,7 @@ PyObject* open_stream(PyObject* self, const glue::Args<Sig>& args) {
     if (!body) return nullptr;
     std::uint64_t chunk_size = core::kDefaultChunkSize;
     if (!args.convert(chunk_size)) return nullptr;
-    return ChunkAsyncIterClass::wrap(core::PayloadStream(*body, chunk_size, Decode));
+    return ChunkAsyncIterClass::emplace(core::PayloadStream(*body, chunk_size, Decode));
 }
 
 bool is_empty(const core::Payload& body) {

@@ -170,28 +170,32 @@ TEST(PayloadStream, DecodedOutputEndingOnABlockEdge) {
 }
 
 // A small input that expands a thousandfold, streamed in one piece or held in memory: the
-// stream decodes only what each chunk needs, so what it holds never passes the chunk size
-// (and the 1 GiB cap on held bytes cannot be reached by any cut of any body).
-TEST(PayloadStream, HeldDecodedBytesStayWithinOneChunk) {
+// stream decodes only what each chunk needs, straight into the chunk's room, so it never
+// writes past the chunk size (and the 1 GiB cap on held bytes cannot be reached by any cut
+// of any body).
+TEST(PayloadStream, DecodedBytesStayWithinOneChunksRoom) {
     const std::size_t n = std::size_t{64} << 20;
+    constexpr std::uint64_t kChunk = 65536;
     const Bytes bomb = stp_body(Bytes(n, 0), kZstd);
     ASSERT_LT(bomb.size(), n / 1000);
     PayloadProducer producer;
     ASSERT_TRUE(producer.push(bomb).has_value());
     ASSERT_TRUE(producer.finish().has_value());
     for (const Payload& body : {producer.payload(), Payload(TempDataObject::raw(bomb))}) {
-        PayloadStream stream(body, 65536, true);
+        PayloadStream stream(body, kChunk, true);
+        Bytes memory(kChunk + 64, 0xA5);  // the room, then bytes nothing may write
         PollContext context;
         std::size_t total = 0;
         for (;;) {
-            const ChunkPoll poll = stream.poll_chunk(context);
+            ChunkRoom room{memory.data(), 0};
+            const ChunkPoll poll = stream.poll_chunk_into(context, room);
             if (poll.kind != ChunkPoll::Kind::Chunk) {
                 EXPECT_EQ(poll.kind, ChunkPoll::Kind::End);
                 break;
             }
-            ASSERT_LE(stream.held_decoded(), 65536u);
-            ASSERT_TRUE(std::all_of(poll.chunk.begin(), poll.chunk.end(), [](std::uint8_t b) { return b == 0; }));
-            total += poll.chunk.size();
+            ASSERT_TRUE(std::all_of(memory.begin(), memory.begin() + room.filled, [](std::uint8_t b) { return b == 0; }));
+            ASSERT_TRUE(std::all_of(memory.begin() + kChunk, memory.end(), [](std::uint8_t b) { return b == 0xA5; }));
+            total += room.filled;
         }
         EXPECT_EQ(total, n) << (body.is_stream() ? "streamed" : "in memory");
     }
