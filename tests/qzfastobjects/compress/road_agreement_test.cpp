@@ -138,8 +138,11 @@ TEST(RoadAgreement, AFrameReachingPastItsWindowDecodesWholeOrIsRefusedInPieces) 
         ASSERT_TRUE(whole.has_value());
         EXPECT_TRUE(*whole == source);
         const auto pieces = streamed(frame, 65536);
-        if (pieces) EXPECT_TRUE(*pieces == source);
-        refused += pieces ? 0 : 1;
+        if (pieces) {
+            EXPECT_TRUE(*pieces == source);
+        } else {
+            ++refused;
+        }
     }
     ZSTD_freeCCtx(cctx);
     EXPECT_GT(refused, 0);

@@ -206,8 +206,11 @@ void expect_on_every_road(const Case& c) {
     Bytes room(room_for(c));
     const auto into = compress::decompress_into(c.frames, room);
     EXPECT_EQ(into.has_value(), c.content.has_value());
-    if (c.content && into) EXPECT_TRUE(room == *c.content);
-    if (!into) EXPECT_EQ(into.error().reason(), refused);
+    if (into) {
+        EXPECT_TRUE(c.content && room == *c.content);
+    } else {
+        EXPECT_EQ(into.error().reason(), refused);
+    }
     for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{4096}})
         EXPECT_EQ(compress::testing::streamed(c.frames, piece), c.content) << "pieces of " << piece;
 
