@@ -5,40 +5,10 @@ corrupt, whatever size it declares and however small. A chunk stream then holds 
 spelled here from the format's header rules."""
 import unittest
 
-from _qzobjects import ITPContainer, QZRequest, TempDataObject, Url, _QZResponse
+from _qzobjects import ITPContainer, TempDataObject
 from memory_helpers import HAS_PEAK_RESET, run_child
 from streaming_helpers import drained, resolve
-
-FAILED = "invalid wire data: zstd decompression failed"
-BLOCK = 1 << 17
-
-
-def header(window_log=None, eighths=0, declared=None):
-    """Magic, then the frame header descriptor: an 8-byte content size when `declared` is
-    given; a window descriptor of 2^window_log plus `eighths` eighths of it, or with no
-    window_log a single segment, whose window is the declared size."""
-    descriptor = (0xC0 if declared is not None else 0) | (0x20 if window_log is None else 0)
-    out = bytes.fromhex("28b52ffd") + bytes([descriptor])
-    if window_log is not None:
-        out += bytes([(window_log - 10) << 3 | eighths])
-    if declared is not None:
-        out += declared.to_bytes(8, "little")
-    return out
-
-
-def raw_block(content, last=True):
-    return (len(content) << 3 | last).to_bytes(3, "little") + content
-
-
-def rle_blocks(count, byte=b"r", last=True):
-    """`count` RLE blocks of 128 KiB each."""
-    block = lambda end: (BLOCK << 3 | 1 << 1 | end).to_bytes(3, "little") + byte
-    return block(0) * (count - 1) + block(int(last))
-
-
-def itp(frames):
-    """An ITP "txt" container (interpretator 9, version 0) with zstd on (flag byte 80)."""
-    return bytes.fromhex("000100090080") + frames
+from zstd_frames import BLOCK, FAILED, header, itp, raw_block, request_of, response_of, rle_blocks
 
 
 TEN_MIB = 80  # RLE blocks: past what a frame declaring its size is decoded in place
@@ -61,14 +31,6 @@ CASES = [
     ("a frame of 128 KiB window, then one of 16 MiB",
      header(17, declared=1) + raw_block(b"x") + header(24, declared=1) + raw_block(b"y"), None),
 ]
-
-
-def request_of(body):
-    return QZRequest.deserialize(QZRequest("post", Url("qz://h/p"), payload=TempDataObject(body)).serialize())
-
-
-def response_of(body):
-    return _QZResponse.deserialize(_QZResponse("ok", payload=TempDataObject(body)).serialize())
 
 
 ROADS = {
