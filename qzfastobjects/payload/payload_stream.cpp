@@ -306,8 +306,13 @@ Result<void, PayloadError> PayloadStream::fill(ChunkRoom& room) {
     return {};
 }
 
+// With the source ended and its input used up, a decoder that has nothing left to hand out
+// (its last call filled less than it was given, or every frame it began is finished and
+// handed out) can only hold memory: it goes before the chunk that emptied it is handed out.
 void PayloadStream::release_spent_decoder() {
-    if (decoder_ && ended_ && input_.rest.empty() && !decoder_may_hold_) decoder_.reset();
+    if (!decoder_ || !ended_ || !input_.rest.empty() || (decoder_may_hold_ && !frame_complete_)) return;
+    decoder_.reset();
+    decoder_may_hold_ = false;
 }
 
 // A room left short is the last chunk: the room is only ever left short with the input used

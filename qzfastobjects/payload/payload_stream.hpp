@@ -71,9 +71,10 @@ public:
     // A chunk made in the caller's `room`, which starts empty (filled 0). Chunk: the room
     // holds a whole chunk, or the stream's last, shorter one (`filled` says how much).
     // Pending: the room keeps what was decoded so far, and must come back as it is, contents
-    // and `filled`, on the next poll (the memory may move). End and Error: the room is not
-    // used. Decoded bytes are written there as they come out of the decoder, an uncompressed
-    // payload is copied there from the input, and a raw chunk is copied there whole.
+    // and `filled`, on the next poll (the memory may move). End: the room is not used. Error:
+    // nothing in the room is a chunk, whatever was written there. Decoded bytes are written
+    // there as they come out of the decoder, an uncompressed payload is copied there from
+    // the input, and a raw chunk is copied there whole.
     ChunkPoll poll_chunk_into(PollContext& context, ChunkRoom& room);
 
     // Where a chunk's bytes may go instead of a vector of their own: `place(state, n)`

@@ -1,9 +1,11 @@
 #pragma once
 // Builders and drivers for the payload tests: container bodies spelled from a header and a
-// payload, a producer fed in given cuts, and a consumer that polls until it must stop.
+// payload, a producer fed in given cuts, and a consumer that polls until it must stop, on
+// either road a chunk can take.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -82,11 +84,68 @@ struct Drained {
     }
 };
 
-// Polls until something other than a chunk comes back; keeps adding to `seen`.
-inline void drain_into(PayloadStream& stream, Drained& seen) {
+// How a consumer takes its chunks: owned vectors (poll_chunk), or rooms of its own
+// (poll_chunk_into).
+enum class Road { Vector, Room };
+
+// A consumer on the room road, as a binding is: a room of the chunk size for each chunk, kept
+// with what it holds across pending polls but moved to new memory before each poll, as a
+// caller's memory may be. Behind each room lie guard bytes that nothing may write; the room
+// itself starts as the guard's pattern, so bytes claimed but never written show.
+class RoomConsumer {
+public:
+    explicit RoomConsumer(PayloadStream& stream) : stream_(stream) {}
+
+    ChunkPoll poll() {
+        const std::size_t size = static_cast<std::size_t>(stream_.chunk_size());
+        Bytes memory(size + kGuard, kPattern);
+        std::copy_n(memory_.begin(), filled_, memory.begin());
+        memory_ = std::move(memory);
+        ChunkRoom room{memory_.data(), filled_};
+        PollContext context;
+        ChunkPoll poll = stream_.poll_chunk_into(context, room);
+        EXPECT_TRUE(std::all_of(memory_.begin() + static_cast<std::ptrdiff_t>(size), memory_.end(),
+                                [](std::uint8_t b) { return b == kPattern; }));
+        EXPECT_LE(room.filled, size);
+        switch (poll.kind) {
+            case ChunkPoll::Kind::Chunk:
+                EXPECT_TRUE(poll.chunk.empty());
+                EXPECT_NE(room.filled, 0u);
+                poll.chunk.assign(memory_.begin(), memory_.begin() + static_cast<std::ptrdiff_t>(room.filled));
+                filled_ = 0;
+                break;
+            case ChunkPoll::Kind::Pending:
+                EXPECT_LT(room.filled, size);
+                filled_ = room.filled;
+                break;
+            case ChunkPoll::Kind::End:
+                EXPECT_EQ(room.filled, filled_);  // the room is left unused
+                filled_ = 0;
+                break;
+            case ChunkPoll::Kind::Error:  // what the room holds is no chunk
+                filled_ = 0;
+                break;
+        }
+        return poll;
+    }
+    // Bytes the room holds for the chunk being made.
+    std::uint64_t filled() const { return filled_; }
+
+private:
+    static constexpr std::size_t kGuard = 64;
+    static constexpr std::uint8_t kPattern = 0xA5;
+
+    PayloadStream& stream_;
+    Bytes memory_;
+    std::uint64_t filled_ = 0;
+};
+
+// Polls by `road` until something other than a chunk comes back; keeps adding to `seen`.
+// A room consumer given keeps its room across calls.
+inline void drain_into(PayloadStream& stream, Drained& seen, RoomConsumer* rooms = nullptr) {
     PollContext context;
     for (;;) {
-        ChunkPoll poll = stream.poll_chunk(context);
+        ChunkPoll poll = rooms ? rooms->poll() : stream.poll_chunk(context);
         if (poll.kind != ChunkPoll::Kind::Chunk) {
             seen.last = std::move(poll);
             return;
@@ -95,25 +154,29 @@ inline void drain_into(PayloadStream& stream, Drained& seen) {
     }
 }
 
-inline Drained drain(PayloadStream& stream) {
+inline Drained drain(PayloadStream& stream, Road road = Road::Vector) {
     Drained seen;
-    drain_into(stream, seen);
+    RoomConsumer rooms(stream);
+    drain_into(stream, seen, road == Road::Room ? &rooms : nullptr);
     return seen;
 }
 
 // Feeds `pieces` then ends the stream, polling the consumer after every push, as a
 // consumer racing its producer would.
-inline Drained feed_and_drain(const std::vector<Bytes>& pieces, std::uint64_t chunk_size, bool decode) {
+inline Drained feed_and_drain(const std::vector<Bytes>& pieces, std::uint64_t chunk_size, bool decode,
+                              Road road = Road::Vector) {
     PayloadProducer producer;
     PayloadStream stream(producer.payload(), chunk_size, decode);
+    RoomConsumer rooms(stream);
+    RoomConsumer* by_room = road == Road::Room ? &rooms : nullptr;
     Drained seen;
     for (const Bytes& piece : pieces) {
         EXPECT_TRUE(producer.push(piece).has_value());
-        drain_into(stream, seen);
+        drain_into(stream, seen, by_room);
         if (seen.last.kind != ChunkPoll::Kind::Pending) return seen;
     }
     EXPECT_TRUE(producer.finish().has_value());
-    drain_into(stream, seen);
+    drain_into(stream, seen, by_room);
     return seen;
 }
 

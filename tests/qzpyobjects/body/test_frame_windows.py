@@ -1,7 +1,8 @@
 """The window a zstd frame asks for is bounded alike on every road that reads a body: up to
 8 MiB a frame decodes, the module's own frames included; past it the frame is refused as
 corrupt, whatever size it declares and however small. A chunk stream then holds at most the
-8 MiB window and a chunk, which a child interpreter's peak resident memory shows. Frames are
+8 MiB window, the chunk it makes and the one it handed out, which a child interpreter's peak
+resident memory shows. Frames are
 spelled here from the format's header rules."""
 import unittest
 
@@ -94,26 +95,46 @@ def read(chunks):
 
 frames = bytes.fromhex(sys.argv[1])
 request = QZRequest.deserialize(QZRequest("post", Url("qz://h/p"), payload=TempDataObject(frames)).serialize())
-chunks = request.iter.payload(65536)
+chunks = request.iter.payload(int(sys.argv[2]))
 result, added = peak_growth(lambda: read(chunks))
 print(json.dumps({"result": result, "added": added}))
 """
 
 
+MIB = 1 << 20
+WINDOW = 8 * MIB
+IN_PLACE = header(23, declared=64 * BLOCK) + rle_blocks(64)  # declares 8 MiB: decoded in a buffer of that size
+RING = header(23) + rle_blocks(128)  # 16 MiB, no declared size: decoded through the window's ring
+
+
 @unittest.skipUnless(HAS_PEAK_RESET, "needs Linux's resettable peak resident size")
 class ChunkStreamPeakTest(unittest.TestCase):
-    """128 MiB of RLE blocks without a declared size read in 64 KiB chunks: the decoder keeps
-    the frame's window as history, so a 2^27 window would hold 128 MiB while it reads; 8 MiB
-    is the most a frame gets, and 2^27 is refused."""
+    """What a chunk stream holds while its consumer keeps nothing, beyond the body's own bytes:
+    the decoder's one window buffer (8 MiB at most, whatever the order of ring-decoded and
+    in-place frames), the chunk being made and the chunk handed out. A 2^27 window would hold
+    128 MiB while it reads; 8 MiB is the most a frame gets, and 2^27 is refused."""
 
-    def added(self, frames, expected):
-        report = run_child(PEAK_CHILD, itp(frames).hex())
+    def added(self, frames, expected, chunk_size=65536):
+        report = run_child(PEAK_CHILD, itp(frames).hex(), chunk_size)
         self.assertEqual(report["result"], expected)
         return report["added"]
 
     def test_the_window_bounds_what_a_chunk_stream_holds(self):
         self.assertLess(self.added(header(23) + rle_blocks(1024), 1024 * BLOCK), 12 << 20)
         self.assertLess(self.added(bytes.fromhex("28b52ffd0088") + rle_blocks(1024), refusal("iter")), 1 << 20)
+
+    def test_one_window_and_two_chunks_at_most(self):
+        small, large = WINDOW + 2 * MIB, WINDOW + 2 * 16 * MIB + 2 * MIB
+        cases = [
+            ("a ring frame, then an in-place one", RING + IN_PLACE, 24 * MIB, 65536, small),
+            ("in-place, ring, in-place", IN_PLACE + RING + IN_PLACE, 32 * MIB, 65536, small),
+            # Whole chunks are the rooms they were made in; a shorter last one is copied once.
+            ("64 MiB through the ring", header(23) + rle_blocks(512), 64 * MIB, 16 * MIB, large),
+            ("64 MiB and 128 KiB through the ring", header(23) + rle_blocks(513), 64 * MIB + BLOCK, 16 * MIB, large),
+        ]
+        for name, frames, size, chunk_size, bound in cases:
+            with self.subTest(name):
+                self.assertLess(self.added(frames, size, chunk_size), bound)
 
 
 if __name__ == "__main__":

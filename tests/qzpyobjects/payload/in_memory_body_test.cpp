@@ -10,6 +10,7 @@
 #include "qzfastobjects/body/temp_data_object.hpp"
 #include "qzfastobjects/serialization/encoder.hpp"
 #include "qzpyobjects/payload/payload_classes.hpp"
+#include "tests/qzfastobjects/compress/zstd_frames.hpp"
 #include "tests/qzfastobjects/payload/payload_test_support.hpp"
 #include "tests/qzpyobjects/payload/python_scope.hpp"
 
@@ -88,7 +89,8 @@ for size in sizes:
         continue  # byte-sized chunks of big bodies add nothing the small ones miss
     for name, whole in (("raw", raw), ("tdo", raw), ("payload", payload)):
         want = cut(whole, size)
-        assert drain(getattr(it, name)(size)) == want, (name, size)
+        got = drain(getattr(it, name)(size))
+        assert got == want and all(type(chunk) is bytes for chunk in got), (name, size)
         assert drain_async(getattr(it, name)(chunk_size=size)) == want, (name, size)
 assert drain(it.raw()) == cut(raw, 65536)       # the default chunk size
 assert drain(it.payload()) == cut(payload, 65536)
@@ -198,6 +200,27 @@ error = raised(lambda: drain_async(getattr(it, call)(4)))
 assert type(error) is ValueError and str(error).startswith(expected), error
 )py");
     }
+}
+
+// A compressed body whose frame turns corrupt after 70000 bytes: the whole chunks before the
+// fault come out, then the error, then the end; a chunk still being made is no chunk.
+TEST_F(InMemoryBody, ErrorAfterPartialOutput) {
+    Bytes body = hex("00 02 00 80");  // STP, zstd on
+    common::append(body, compress::testing::frame_header(std::nullopt, 17));
+    compress::testing::add_raw_block(body, std::string(70000, 'x'), false);
+    compress::testing::add_block(body, static_cast<compress::testing::BlockType>(3), 1, hex("00"), true);  // reserved
+    PythonScope py;
+    py.set("it", make_payload_iter(core::Payload(TempDataObject::raw(body))));
+    py.run(R"py(
+FAILED = "payload wire error: invalid wire data: zstd decompression failed"
+for size, whole in ((4096, 17), (65536, 1), (16777216, 0)):
+    chunks = it.payload(size)
+    for _ in range(whole):
+        assert step(chunks.__anext__()) == ("value", b"x" * size), size
+    error = raised(chunks.__anext__)
+    assert type(error) is ValueError and str(error) == FAILED, (size, error)
+    assert step(chunks.__anext__()) == ("end", None)
+)py");
 }
 
 TEST_F(InMemoryBody, RawChunksPassUncheckedBytesThrough) {

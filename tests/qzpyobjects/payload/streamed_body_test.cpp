@@ -2,17 +2,22 @@
 // would, between steps of the Python side. A step that would have to wait is refused with
 // the reactor messages and leaves the stream where it was.
 
+#include <string>
 #include <vector>
 
 #include "qzfastobjects/payload/producer.hpp"
 #include "qzpyobjects/payload/payload_classes.hpp"
+#include "tests/qzfastobjects/compress/zstd_frames.hpp"
 #include "tests/qzfastobjects/payload/payload_test_support.hpp"
 #include "tests/qzpyobjects/payload/python_scope.hpp"
 
 namespace qzpyobjects::payload {
 namespace {
 
+using qzfastobjects::common::append;
 using qzfastobjects::common::Bytes;
+using qzfastobjects::compress::testing::add_raw_block;
+using qzfastobjects::compress::testing::frame_header;
 using qzfastobjects::payload::PayloadProducer;
 using qzfastobjects::payload::testing::cut;
 using qzfastobjects::payload::testing::hex;
@@ -77,6 +82,38 @@ chunks = it.payload(10000) if decode else it.raw(10000)
 assert drain_async(chunks) == cut(want, 10000)
 )py");
     }
+}
+
+// A decoded chunk half made when the source runs dry: the step is refused, what was decoded
+// waits in the iterator, and the chunk is finished once more bytes come, whole.
+TEST(StreamedBody, DecodedChunkWaitsHalfMadeAndGoesOn) {
+    Bytes first = hex("00 02 00 80");  // STP, zstd on; a frame of two raw blocks
+    append(first, frame_header(std::nullopt, 17));
+    add_raw_block(first, std::string(30000, 'a'), false);
+    Bytes rest;
+    add_raw_block(rest, std::string(50000, 'b'), true);
+    PayloadProducer producer;
+    ASSERT_TRUE(producer.push(first).has_value());
+    PythonScope py;
+    py.set("it", make_payload_iter(producer.payload()));
+    py.run(kChecks);
+    py.run(R"py(
+chunks = it.payload(65536)
+refused(chunks.__anext__, WAIT)
+refused(chunks.__anext__, WAIT)
+)py");
+    ASSERT_TRUE(producer.push(rest).has_value());
+    py.run(R"py(
+kind, chunk = step(chunks.__anext__())
+assert type(chunk) is bytes and chunk == b"a" * 30000 + b"b" * 35536, (kind, len(chunk))
+refused(chunks.__anext__, WAIT)   # the tail waits for the end
+)py");
+    ASSERT_TRUE(producer.finish().has_value());
+    py.run(R"py(
+kind, chunk = step(chunks.__anext__())
+assert type(chunk) is bytes and chunk == b"b" * 14464, (kind, len(chunk))
+assert step(chunks.__anext__()) == ("end", None)
+)py");
 }
 
 TEST(StreamedBody, OneConsumerOnly) {
