@@ -2,7 +2,8 @@
 //  - raw iteration of a 16 MiB in-memory body in 64 KiB chunks against copying the same
 //    bytes (target: at least half the copy's speed);
 //  - decoded iteration of a zstd body fed in 64 KiB chunks against ZSTD_decompressStream
-//    alone over the same chunks (target: within 10%).
+//    alone over the same chunks (target: within 10%), by both roads: chunks as owned vectors
+//    (poll_chunk) and chunks made in the caller's room (poll_chunk_into, as the binding reads).
 
 #include <benchmark/benchmark.h>
 #include <zstd.h>
@@ -141,10 +142,28 @@ void BM_ZstdDecompressStream(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.payload_size));
 }
 
+// Every chunk made in one room of the chunk size, which the caller reuses.
+std::size_t drain_into_room(PayloadStream& stream) {
+    PollContext context;
+    static Bytes memory(kChunk);
+    std::size_t total = 0;
+    for (;;) {
+        ChunkRoom room{memory.data(), 0};
+        const ChunkPoll poll = stream.poll_chunk_into(context, room);
+        if (poll.kind != ChunkPoll::Kind::Chunk) {
+            if (poll.kind != ChunkPoll::Kind::End) std::abort();
+            return total;
+        }
+        total += room.filled;
+        benchmark::DoNotOptimize(memory.data());
+    }
+}
+
 // The same container pushed by a producer in 64 KiB chunks (outside the timing), read back
-// decoded in 64 KiB chunks.
+// decoded in 64 KiB chunks: as vectors (arg 1 = 0) or in a room (arg 1 = 1).
 void BM_DecodedStream(benchmark::State& state) {
     const Compressed& body = zstd_body(static_cast<std::size_t>(state.range(0)));
+    const bool into_room = state.range(1) != 0;
     for (auto _ : state) {
         state.PauseTiming();
         PayloadProducer producer;
@@ -156,7 +175,7 @@ void BM_DecodedStream(benchmark::State& state) {
         if (!producer.finish()) std::abort();
         PayloadStream stream(producer.payload(), kChunk, true);
         state.ResumeTiming();
-        if (drain(stream) != body.payload_size) std::abort();
+        if ((into_room ? drain_into_room(stream) : drain(stream)) != body.payload_size) std::abort();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.payload_size));
 }
@@ -167,4 +186,4 @@ BENCHMARK(BM_CopyBody)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyBodyIntoChunks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawStream)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZstdDecompressStream)->Arg(4 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodedStream)->Arg(4 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodedStream)->ArgsProduct({{4 << 20, 16 << 20}, {0, 1}})->Unit(benchmark::kMillisecond);

@@ -11,16 +11,24 @@
    once), a chunk stream over a 13-byte frame declaring 8 MiB, and chunk streams over
    128 MiB of RLE blocks under the largest window a frame may have (8 MiB) and under 2^27
    (refused).
+3. What a chunk stream over `iter.payload()` holds while a consumer keeps nothing: the growth
+   of a child's peak resident size over the iteration, beyond the body's own bytes (resident
+   before it starts), for frames of 8 MiB windows in several orders: ring-decoded frames
+   (no declared size) and frames decoded in place (declaring 8 MiB), of RLE blocks or of
+   real text that the module compressed at level code 3 in 8 MiB pieces.
 
 Run: PYTHONPATH=build/python python3 bench/python/decoded_bodies_bench.py [--rounds N]
+     [--part ticker|memory|streams|both] (memory: parts 2 and 3; streams: part 3 alone)
 Goals: the longest wait while reading is a few tens of milliseconds; each peak follows what
-the bodies really produce.
+the bodies really produce; a chunk stream grows by at most the window, the chunk it makes and
+the chunk handed out, and 2 MiB (each row shows its target).
 """
 import argparse
 import json
 import os
 import subprocess
 import sys
+import tempfile
 
 import _qzobjects as qz
 from lock_wait import rounds_of
@@ -152,14 +160,141 @@ def memory_part():
         print(f"  {case:50} {report['peak_mb']:7.0f} MB  {report['result'] or ''}")
 
 
+# --- what a chunk stream holds ----------------------------------------------------------
+
+MIB = 1 << 20
+WINDOW = 8 * MIB
+RLE_BLOCK = 1 << 17
+
+
+def rle_blocks(size):
+    """RLE blocks of 128 KiB of 'r', the last one marked last."""
+    count = size // RLE_BLOCK
+    block = lambda last: (RLE_BLOCK << 3 | 1 << 1 | last).to_bytes(3, "little") + b"r"
+    return block(0) * (count - 1) + block(1)
+
+
+def ring_frame(size):
+    """No declared size and an 8 MiB window: decoded through the window's ring."""
+    return bytes.fromhex("28b52ffd0068") + rle_blocks(size)
+
+
+def in_place_frame(size=WINDOW):
+    """Declares its size (8-byte field) under an 8 MiB window: decoded in a buffer of that size."""
+    return bytes.fromhex("28b52ffdc068") + size.to_bytes(8, "little") + rle_blocks(size)
+
+
+def text_piece(size, seed):
+    words = (b"request", b"response", b"cookie", b"frame", b"header", b"payload", b"domain", b"client",
+             b"server", b"stream", b"value", b"object")
+    state, out, length = seed, [], 0
+    while length < size:
+        state = (state * 6364136223846793005 + 1442695040888963407) % (1 << 64)
+        word = words[(state >> 33) % 12] + b" "
+        if (state >> 40) % 5 == 0:
+            word += b"%d, " % ((state >> 20) % 100000)
+        out.append(word)
+        length += len(word)
+    return b"".join(out)[:size]
+
+
+def module_frame(piece):
+    """The zstd frame the module writes for `piece` at level code 3."""
+    wire = qz.ITPContainer("txt", piece, 0, (1, 0, 0, 3)).serialize()
+    return wire[wire.index(bytes.fromhex("28b52ffd")):]
+
+
+def without_declared_size(frame):
+    """`frame` (no checksum, no dictionary) with its content size taken out of the header and
+    an 8 MiB window in its place, so that it is decoded through the ring. Its back references
+    reach no further than its own 8 MiB."""
+    descriptor = frame[4]
+    size_field = (0, 2, 4, 8)[descriptor >> 6] or (1 if descriptor & 0x20 else 0)
+    window = 0 if descriptor & 0x20 else 1
+    assert (descriptor & 0x07) == 0 and len(frame) > 5 + window + size_field
+    return frame[:4] + b"\x00" + bytes([(23 - 10) << 3]) + frame[5 + window + size_field:]
+
+
+def text_frames():
+    """Real text: one 8 MiB piece as a ring frame, then another decoded in place."""
+    first, second = text_piece(WINDOW, 1), text_piece(WINDOW, 2)
+    return without_declared_size(module_frame(first)) + module_frame(second), 2 * WINDOW
+
+
+STREAM_ROWS = (
+    ("a ring frame (16 MiB), then an in-place frame of 8 MiB", 64 << 10,
+     lambda: (ring_frame(16 * MIB) + in_place_frame(), 24 * MIB)),
+    ("the same with real text (8 MiB ring, 8 MiB in place)", 64 << 10, text_frames),
+    ("four in-place frames of 8 MiB", 64 << 10, lambda: (in_place_frame() * 4, 32 * MIB)),
+    ("in-place, ring (16 MiB), in-place", 64 << 10,
+     lambda: (in_place_frame() + ring_frame(16 * MIB) + in_place_frame(), 32 * MIB)),
+    ("a ring frame of 64 MiB", 16 * MIB, lambda: (ring_frame(64 * MIB), 64 * MIB)),
+)
+
+STREAM_CHILD = r"""
+import json, re, sys
+import _qzobjects as qz
+
+def kib(field):
+    with open("/proc/self/status") as status:
+        return int(re.search(field + r":\s+(\d+) kB", status.read()).group(1))
+
+frames = open(sys.argv[1], "rb").read()
+chunk_size = int(sys.argv[2])
+request = qz.QZRequest("post", qz.Url("qz://h/p"), payload=qz.TempDataObject(bytes.fromhex("000100090080") + frames))
+chunks = request.iter.payload(chunk_size)
+with open("/proc/self/clear_refs", "w") as refs:
+    refs.write("5")  # the peak restarts from what is resident now, the body included
+start = kib("VmRSS")
+total = 0
+try:
+    while True:
+        try:
+            next(chunks.__anext__().__await__())
+        except StopIteration as done:
+            total += len(done.value)  # the chunk is dropped as it is counted
+except StopAsyncIteration:
+    result = total
+except ValueError as error:
+    result = f"{total} bytes, then ValueError: {error}"
+print(json.dumps({"added": (kib("VmHWM") - start) << 10, "result": result}))
+"""
+
+
+def stream_part():
+    if not os.path.exists("/proc/self/clear_refs"):
+        print("chunk streams: needs Linux's resettable peak resident size")
+        return
+    print("peak growth of a chunk stream over iter.payload() beyond the body's own bytes (8 MiB windows; "
+          "target: window + 2 MiB, and 2 chunks more at 16 MiB chunks)")
+    with tempfile.TemporaryDirectory() as folder:
+        for name, chunk_size, make in STREAM_ROWS:
+            frames, expected = make()
+            path = os.path.join(folder, "frames")
+            with open(path, "wb") as out:
+                out.write(frames)
+            done = subprocess.run([sys.executable, "-c", STREAM_CHILD, path, str(chunk_size)], capture_output=True,
+                                  text=True, env=os.environ)
+            label = f"{name}, {chunk_size >> 10} KiB chunks"
+            if done.returncode != 0:
+                print(f"  {label:72} failed: {done.stderr.strip().splitlines()[-1:]}")
+                continue
+            report = json.loads(done.stdout)
+            target = WINDOW + 2 * MIB + (2 * chunk_size if chunk_size > WINDOW else 0)
+            wrong = "" if report["result"] == expected else f"  WRONG: {report['result']}"
+            print(f"  {label:72} {report['added'] / MIB:6.1f} MiB (target {target / MIB:4.0f}){wrong}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--part", choices=("ticker", "memory", "both"), default="both")
+    parser.add_argument("--part", choices=("ticker", "memory", "streams", "both"), default="both")
     args = parser.parse_args()
     # Memory first: a child's peak counts its parent's at the moment it was started.
     if args.part in ("memory", "both"):
         memory_part()
+    if args.part in ("memory", "streams", "both"):
+        stream_part()
     if args.part in ("ticker", "both"):
         ticker_part(args.rounds)
 
