@@ -3,7 +3,9 @@
 // outcome and bytes for two different cuts and chunk sizes, and must agree with the
 // whole-body road (decode_body): what one decodes the other decodes to the same bytes.
 // Over the same bytes held in memory, decoded mode gives exactly decode_body's answer,
-// its error included.
+// its error included. The second cut and the in-memory run take their chunks by the room
+// road (made in the caller's memory, kept there while the stream waits), the first cut by
+// the vector road: both must give the same chunks.
 //
 // Input: one byte choosing the chunk sizes and cut lengths, then the body.
 
@@ -33,17 +35,40 @@ struct Outcome {
     std::string end;  // "end", an error message, or "capped"
 };
 
+// Polls by either road; the room road makes each chunk in one room that keeps what a pending
+// poll left in it, never written past the chunk size, and hands back a copy.
+struct Consumer {
+    PayloadStream& stream;
+    bool into_room;
+    Bytes room = {};
+    std::uint64_t filled = 0;
+
+    ChunkPoll poll(PollContext& context) {
+        if (!into_room) return stream.poll_chunk(context);
+        constexpr std::uint8_t kGuard = 0xA5;
+        if (room.empty()) room.assign(stream.chunk_size() + 1, kGuard);
+        ChunkRoom at{room.data(), filled};
+        ChunkPoll poll = stream.poll_chunk_into(context, at);
+        check(room.back() == kGuard && at.filled <= stream.chunk_size());
+        filled = poll.kind == ChunkPoll::Kind::Pending ? at.filled : 0;
+        if (poll.kind == ChunkPoll::Kind::Chunk) poll.chunk.assign(room.data(), room.data() + at.filled);
+        return poll;
+    }
+};
+
 // Pushes `body` in cuts of 1 to `max_cut` bytes (lengths from a small generator seeded
 // with `seed`), polling after every push, then ends the stream and drains it.
-Outcome run(ByteSpan body, bool decode, std::uint64_t chunk_size, std::size_t max_cut, std::uint32_t seed) {
+Outcome run(ByteSpan body, bool decode, std::uint64_t chunk_size, std::size_t max_cut, std::uint32_t seed,
+            bool into_room = false) {
     PayloadProducer producer;
     PayloadStream stream(producer.payload(), chunk_size, decode);
+    Consumer consumer{stream, into_room};
     PollContext context;
     Outcome seen;
     std::size_t at = 0;
     bool finished = false;
     for (;;) {
-        const ChunkPoll poll = stream.poll_chunk(context);
+        const ChunkPoll poll = consumer.poll(context);
         switch (poll.kind) {
             case ChunkPoll::Kind::Chunk:
                 check(!poll.chunk.empty() && poll.chunk.size() <= chunk_size);
@@ -72,10 +97,11 @@ Outcome run(ByteSpan body, bool decode, std::uint64_t chunk_size, std::size_t ma
 // Decoded mode over the body held in memory: every poll is ready.
 Outcome run_in_memory(ByteSpan body, std::uint64_t chunk_size) {
     PayloadStream stream(body::TempDataObject::raw(Bytes(body.begin(), body.end())), chunk_size, true);
+    Consumer consumer{stream, true};
     PollContext context;
     Outcome seen;
     for (;;) {
-        const ChunkPoll poll = stream.poll_chunk(context);
+        const ChunkPoll poll = consumer.poll(context);
         switch (poll.kind) {
             case ChunkPoll::Kind::Chunk:
                 common::append(seen.bytes, poll.chunk);
@@ -107,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Outcome cut_a = run(body, true, first_size, first_cut, choice);
     if (cut_a.end == "capped") return 0;
-    const Outcome cut_b = run(body, true, std::max<std::uint64_t>(second_size, 64), 3, ~choice);
+    const Outcome cut_b = run(body, true, std::max<std::uint64_t>(second_size, 64), 3, ~choice, true);
     if (cut_b.end == "capped") return 0;
     check(cut_a.end == cut_b.end);
     if (cut_a.end == "end") check(cut_a.bytes == cut_b.bytes);
