@@ -1,7 +1,8 @@
 // A producer thread pushing chunks of random sizes while the consumer polls, for thousands
-// of bodies in both modes: every byte must arrive once, in order, in chunks of exactly the
-// chunk size. Run under ThreadSanitizer too (scripts/test.sh builds that variant), where it
-// also checks that the end of a stream is never decided apart from the empty queue.
+// of bodies in both modes and by both roads (vectors, and the consumer's rooms): every byte
+// must arrive once, in order, in chunks of exactly the chunk size. Run under ThreadSanitizer
+// too (scripts/test.sh builds that variant), where it also checks that the end of a stream
+// is never decided apart from the empty queue.
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,10 @@ const std::vector<Sample>& samples() {
 // One body: the producer thread pushes `wire` in random cuts, then ends; this thread polls
 // until the end. On pending it sleeps until the producer has done something since the poll
 // began (a reactor's wake-up, in miniature), so the two threads race without spinning.
-Drained stream_once(const Sample& sample, bool decode, std::uint64_t chunk_size, std::uint32_t seed) {
+Drained stream_once(const Sample& sample, bool decode, std::uint64_t chunk_size, std::uint32_t seed, Road road) {
     PayloadProducer producer;
     PayloadStream stream(producer.payload(), chunk_size, decode);
+    RoomConsumer rooms(stream);
     std::atomic<std::uint64_t> moves{0};
     const auto moved = [&moves] {
         moves.fetch_add(1);
@@ -71,7 +73,7 @@ Drained stream_once(const Sample& sample, bool decode, std::uint64_t chunk_size,
     PollContext context;
     for (;;) {
         const std::uint64_t before = moves.load();
-        ChunkPoll poll = stream.poll_chunk(context);
+        ChunkPoll poll = road == Road::Room ? rooms.poll() : stream.poll_chunk(context);
         if (poll.kind == ChunkPoll::Kind::Chunk) {
             seen.chunks.push_back(std::move(poll.chunk));
         } else if (poll.kind == ChunkPoll::Kind::Pending) {
@@ -92,9 +94,10 @@ TEST(PayloadStreamStress, ProducerThreadAgainstPollingConsumer) {
     for (int i = 0; i < kBodies; ++i) {
         const Sample& sample = samples()[rng() % samples().size()];
         const bool decode = i % 2 == 1;
+        const Road road = i % 4 < 2 ? Road::Vector : Road::Room;
         std::uint64_t chunk_size = chunk_sizes[rng() % std::size(chunk_sizes)];
         if (chunk_size == 1 && sample.wire.size() > 5000) chunk_size = 64;  // keep the run short
-        const Drained seen = stream_once(sample, decode, chunk_size, static_cast<std::uint32_t>(rng()));
+        const Drained seen = stream_once(sample, decode, chunk_size, static_cast<std::uint32_t>(rng()), road);
         const Bytes& expected = decode ? sample.payload : sample.wire;
         ASSERT_EQ(seen.outcome(), "end") << "body " << i;
         ASSERT_TRUE(seen.cut_at(chunk_size)) << "body " << i;
