@@ -4,6 +4,7 @@ corrupt, whatever size it declares and however small. A chunk stream then holds 
 8 MiB window, the chunk it makes and the one it handed out, which a child interpreter's peak
 resident memory shows. Frames are
 spelled here from the format's header rules."""
+import os
 import unittest
 
 from _qzobjects import ITPContainer, TempDataObject
@@ -103,6 +104,7 @@ print(json.dumps({"result": result, "added": added}))
 
 MIB = 1 << 20
 WINDOW = 8 * MIB
+SANITIZED = "ASAN_OPTIONS" in os.environ  # the AddressSanitizer build's tests run with it set
 IN_PLACE = header(23, declared=64 * BLOCK) + rle_blocks(64)  # declares 8 MiB: decoded in a buffer of that size
 RING = header(23) + rle_blocks(128)  # 16 MiB, no declared size: decoded through the window's ring
 
@@ -125,6 +127,8 @@ class ChunkStreamPeakTest(unittest.TestCase):
 
     def test_one_window_and_two_chunks_at_most(self):
         small, large = WINDOW + 2 * MIB, WINDOW + 2 * 16 * MIB + 2 * MIB
+        if SANITIZED:  # a shadow byte for every eight bytes the process writes
+            small, large = small * 9 // 8, large * 9 // 8
         cases = [
             ("a ring frame, then an in-place one", RING + IN_PLACE, 24 * MIB, 65536, small),
             ("in-place, ring, in-place", IN_PLACE + RING + IN_PLACE, 32 * MIB, 65536, small),
