@@ -15,7 +15,8 @@ inline constexpr std::uint64_t kDefaultChunkSize = 65536;
 inline constexpr std::size_t kProbeCap = 65536;
 
 // Decoded bytes a chunk stream may hold without handing them out. The stream decodes only
-// what the next chunk needs, so it holds at most one chunk and this bound holds by itself.
+// what the next chunk needs, into that chunk's room (the caller's memory of the chunk size),
+// so at most one chunk is ever held and this bound holds by itself.
 inline constexpr std::uint64_t kMaxHeldDecoded = 1073741824;  // 1 GiB
 static_assert(kMaxChunkSize <= kMaxHeldDecoded);
 
