@@ -1,9 +1,9 @@
 """The window a zstd frame asks for is bounded alike on every road that reads a body: up to
 8 MiB a frame decodes, the module's own frames included; past it the frame is refused as
-corrupt, whatever size it declares and however small. A chunk stream then holds at most the
-8 MiB window, the chunk it makes and the one it handed out, which a child interpreter's peak
-resident memory shows. Frames are
-spelled here from the format's header rules."""
+corrupt, whatever size it declares and however small. A chunk stream then holds one buffer of
+history (the ring of an 8 MiB window at most, 8 MiB + 256 KiB), the chunk it makes and the one
+it handed out, whatever the order of its frames, which a child interpreter's peak resident
+memory shows. Frames are spelled here from the format's header rules."""
 import os
 import unittest
 
