@@ -71,7 +71,24 @@ def ticker_part(rounds):
               f"(idle {min(idle) * 1e3:.1f}-{max(idle) * 1e3:.1f} ms), read {min(took) * 1e3:.0f} ms")
 
 
-CHILD = r"""
+# How both children read a chunk stream: each chunk dropped as it is counted, so that what
+# the stream itself holds is what the peak shows.
+DRAIN = r"""
+def drain(chunks):
+    total = 0
+    try:
+        while True:
+            try:
+                next(chunks.__anext__().__await__())
+            except StopIteration as done:
+                total += len(done.value)
+    except StopAsyncIteration:
+        return total
+    except ValueError as error:
+        return f"{total} bytes, then ValueError: {error}"
+"""
+
+CHILD = DRAIN + r"""
 import json, resource, sys, threading
 import _qzobjects as qz
 case = sys.argv[1]
@@ -117,18 +134,7 @@ elif case.startswith("128 MiB undeclared, chunk stream"):
     # The decoder keeps the frame's window as history: 8 MiB at most, a larger one refused.
     frame = rle_frame(128 << 20, False, 27 if "2^27" in case else 23)
     request = qz.QZRequest("post", qz.Url("qz://h/p"), payload=qz.TempDataObject(itp(frame)))
-    chunks = request.iter.payload(65536)
-    total = 0
-    try:
-        while True:
-            try:
-                next(chunks.__anext__().__await__())
-            except StopIteration as done:
-                total += len(done.value)
-    except StopAsyncIteration:
-        result = f"{total} bytes"
-    except ValueError as error:
-        result = f"{total} bytes, then ValueError: {error}"
+    result = drain(request.iter.payload(65536))
 elif case == "a 13-byte frame declaring 8 MiB, chunk stream":
     # The header, then a raw block of 100 bytes announced and never sent.
     frame = bytes.fromhex("28b52ffd8038") + (8 << 20).to_bytes(4, "little") + bytes.fromhex("200300")
@@ -231,7 +237,7 @@ STREAM_ROWS = (
     ("a ring frame of 64 MiB", 16 * MIB, lambda: (ring_frame(64 * MIB), 64 * MIB)),
 )
 
-STREAM_CHILD = r"""
+STREAM_CHILD = DRAIN + r"""
 import json, re, sys
 import _qzobjects as qz
 
@@ -246,17 +252,7 @@ chunks = request.iter.payload(chunk_size)
 with open("/proc/self/clear_refs", "w") as refs:
     refs.write("5")  # the peak restarts from what is resident now, the body included
 start = kib("VmRSS")
-total = 0
-try:
-    while True:
-        try:
-            next(chunks.__anext__().__await__())
-        except StopIteration as done:
-            total += len(done.value)  # the chunk is dropped as it is counted
-except StopAsyncIteration:
-    result = total
-except ValueError as error:
-    result = f"{total} bytes, then ValueError: {error}"
+result = drain(chunks)
 print(json.dumps({"added": (kib("VmHWM") - start) << 10, "result": result}))
 """
 

@@ -28,12 +28,12 @@ namespace {
 
 using compress::testing::add_block;
 using compress::testing::add_raw_block;
-using compress::testing::long_match_frame;
-using compress::testing::raw_block_frame;
-using compress::testing::rle_literals_frame;
 using compress::testing::add_rle_block;
 using compress::testing::BlockType;
 using compress::testing::frame_header;
+using compress::testing::long_match_frame;
+using compress::testing::raw_block_frame;
+using compress::testing::rle_literals_frame;
 using compress::testing::single_segment_header;
 using testing::cut;
 using testing::drain;
