@@ -29,6 +29,7 @@
 #include "tests/qzfastobjects/support/hex.hpp"
 
 using namespace qzfastobjects;
+using qzfastobjects::testing::cat;
 using common::ByteSpan;
 using common::Bytes;
 namespace fs = std::filesystem;
@@ -47,12 +48,6 @@ auto must(R result) {
 }
 
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) common::append(out, part);
-    return out;
-}
 
 Bytes body_text() {
     std::string s;

@@ -16,17 +16,13 @@
 #include "qzfastobjects/compress/zstd_stream_decoder.hpp"
 #include "streamed.hpp"
 #include "zstd_frames.hpp"
+#include "tests/qzfastobjects/support/hex.hpp"
 
 namespace qzfastobjects::compress {
 namespace {
 
+using qzfastobjects::testing::cat;
 using testing::streamed;
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) common::append(out, part);
-    return out;
-}
 
 Bytes made_frame(const std::string& text) {
     Bytes frame;

@@ -31,12 +31,6 @@ constexpr unsigned long long kMaxChunk = 16ull << 20;
 const Bytes kPlainStp = hex("00 02 00 00");  // STP, version 0, compression off
 const Bytes kZstdStp = hex("00 02 00 80");   // the same with zstd on
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) common::append(out, part);
-    return out;
-}
-
 Bytes repeated(std::size_t n, char c) { return Bytes(n, static_cast<std::uint8_t>(c)); }
 
 // A frame without a declared size and of a 128 KiB window: one raw block of `n` bytes of

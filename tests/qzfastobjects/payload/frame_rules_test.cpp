@@ -38,15 +38,10 @@ using compress::testing::single_segment_header;
 using testing::cut;
 using testing::drain;
 using testing::feed_and_drain;
+using testing::cat;
 using testing::hex;
 
 constexpr std::size_t kBlock = std::size_t{1} << 17;
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& part : parts) common::append(out, part);
-    return out;
-}
 
 Bytes raw_frame(Bytes header, std::string_view content) {
     add_raw_block(header, content, true);

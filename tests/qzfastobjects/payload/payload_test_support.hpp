@@ -18,6 +18,7 @@
 
 namespace qzfastobjects::payload::testing {
 
+using qzfastobjects::testing::cat;
 using qzfastobjects::testing::hex;
 using compress::CompressionInfo;
 

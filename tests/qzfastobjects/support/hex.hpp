@@ -1,7 +1,9 @@
 #pragma once
-// Hex spelling of bytes for the core tests, so expected wire bytes read as they are written.
+// Hex spelling of bytes for the core tests, so expected wire bytes read as they are written,
+// and bodies spelled in parts (headers, frames, blocks) joined in order.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,13 @@ inline std::string to_hex(common::ByteSpan bytes) {
         out.push_back(digits[b >> 4]);
         out.push_back(digits[b & 15]);
     }
+    return out;
+}
+
+// The parts, one after another.
+inline common::Bytes cat(std::initializer_list<common::Bytes> parts) {
+    common::Bytes out;
+    for (const common::Bytes& part : parts) common::append(out, part);
     return out;
 }
 
